@@ -1,34 +1,16 @@
 #include "settings/SettingsFile.h"
 
+#include "settings/PlatformFiles.h"
+
 #include <climits>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 namespace ondrel {
 namespace {
 
 // The longest value text a key read delivers: a 100-character buffer with its terminator.
 constexpr size_t MaxValueLength = 99;
-
-bool IsFolderWritable(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0;
-}
-
-std::filesystem::path UserConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return std::filesystem::path(xdg) / "ondrel";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return std::filesystem::path(home) / ".config" / "ondrel";
-    }
-    return std::filesystem::temp_directory_path() / "ondrel";
-}
 
 void TransferBool(bool& value, ProfileFile& file, std::string_view section, std::string_view key,
                   int direction) {
@@ -47,27 +29,29 @@ void TransferSize(ViewSize& size, ProfileFile& file, std::string_view keyX, std:
 
 } // namespace
 
-std::filesystem::path ExecutableFolder() {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::filesystem::current_path(error);
-    }
-    return exe.parent_path();
-}
-
 std::filesystem::path SettingsPath() {
-    return SettingsPathFor(ExecutableFolder());
+    std::filesystem::path path = SettingsPathFor(ExecutableFolder());
+    if (path.empty()) {
+        std::fprintf(stderr,
+                     "ondrel: neither the program's folder nor the user's configuration folder "
+                     "can be written; running with the default settings, which will not be "
+                     "saved\n");
+    }
+    return path;
 }
 
 std::filesystem::path SettingsPathFor(const std::filesystem::path& programFolder) {
-    std::filesystem::path folder = programFolder / "Program Data";
-    if (!IsFolderWritable(folder)) {
-        folder = UserConfigFolder();
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+    if (!programFolder.empty()) {
+        const std::filesystem::path folder = programFolder / "Program Data";
+        if (IsFolderWritable(folder)) {
+            return folder / "Level.dat";
+        }
     }
-    return folder / "Level.dat";
+    const std::filesystem::path folder = UserSettingsFolder();
+    if (IsFolderWritable(folder)) {
+        return folder / "Level.dat";
+    }
+    return {};
 }
 
 int ParseProfileInt(std::string_view text) {
@@ -175,7 +159,7 @@ bool TransferSettings(Settings& settings, const std::filesystem::path& settingsP
     if (direction == TransferLoad) {
         return true;
     }
-    return file.SaveAtomically(settingsPath);
+    return !settingsPath.empty() && file.SaveAtomically(settingsPath);
 }
 
 } // namespace ondrel

@@ -4,8 +4,9 @@
 //
 // The file lives in the folder "Program Data" beside the program's executable. When that
 // folder cannot be created or written (a program installed read-only, say under /usr), it
-// lives in $XDG_CONFIG_HOME/ondrel (by default ~/.config/ondrel) instead, so that settings
-// still persist.
+// lives in the user's own configuration folder instead ($XDG_CONFIG_HOME/ondrel, by default
+// ~/.config/ondrel), so that settings still persist. When neither can be written the program
+// runs with its defaults and saves nothing; it never falls back to a folder others share.
 
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
@@ -19,14 +20,12 @@ inline constexpr int TransferSave = 0;
 inline constexpr int TransferLoad = 1;
 
 // The settings file's path, its folder created if needed: "<exe folder>/Program Data/Level.dat",
-// or the per-user fallback described above.
+// or the per-user fallback described above. Empty when neither folder can be written, which
+// it then says once on standard error.
 std::filesystem::path SettingsPath();
 
-// The same for a program living in `programFolder`.
+// The same for a program living in `programFolder`, without the message.
 std::filesystem::path SettingsPathFor(const std::filesystem::path& programFolder);
-
-// The folder of the running executable, from /proc/self/exe.
-std::filesystem::path ExecutableFolder();
 
 // Fills every field but Digital.BandSize with its default. `desktopBottom` is the bottom edge
 // of the desktop in screen coordinates (WinY defaults to 200 pixels above it). The key
@@ -37,7 +36,8 @@ void InitSettings(Settings& settings, const std::filesystem::path& settingsPath,
 // Moves every stored field between the record and the file. TransferLoad overlays the record
 // with each key present in the file (missing keys keep what the record holds; values are not
 // range-checked). TransferSave replaces the file with exactly the stored keys, in their fixed
-// order; the old file stays untouched if the new one cannot be written, and false is returned.
+// order; the old file stays untouched if the new one cannot be written (or `settingsPath` is
+// empty: nowhere to save), and false is returned. An empty path loads nothing.
 bool TransferSettings(Settings& settings, const std::filesystem::path& settingsPath, int direction);
 
 // Reads (TransferLoad) or writes (any other direction) one integer key of `file`. A read of a

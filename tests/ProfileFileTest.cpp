@@ -1,7 +1,11 @@
 #include "settings/ProfileFile.h"
 
+#include "AllocationCounter.h"
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace ondrel {
@@ -67,6 +71,41 @@ TEST(ProfileFile, AnyContentLoadsAndKeysAreFoundByTheClassicRules) {
         ProfileFile profile = ProfileFile::Parse(file.text);
         EXPECT_EQ(profile.Get(file.section, file.key), file.expected);
     }
+}
+
+TEST(ProfileFile, HugeFilesLoadInMemoryForTheKeysTheyHoldNotForTheirSize) {
+    const test::TempFolder folder;
+    const std::filesystem::path path = folder.path() / "Level.dat";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> mode;
+    };
+    const Case cases[] = {
+        {"10 MB of [ lines", Repeat("[\n", 5 * 1024 * 1024), std::nullopt},
+        {"10 MB of = lines", "[MAIN]\n" + Repeat("=\n", 5 * 1024 * 1024), std::nullopt},
+        {"10 MB of repeated sections", Repeat("[MAIN]\nMODE=1\n", 700000), "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << c.text;
+        const size_t before = test::LiveHeapBytes();
+        test::ResetPeakHeapBytes();
+        const ProfileFile profile = ProfileFile::Load(path);
+        EXPECT_LT(test::PeakHeapBytes() - before, 1u << 20) << "bytes at the peak of the load";
+        EXPECT_EQ(profile.Get("MAIN", "MODE"), c.mode);
+    }
+    // Distinct keys are kept, each once, and found fast (not a scan per line).
+    {
+        std::ofstream many(path, std::ios::binary);
+        many << "[MAIN]\n";
+        for (int i = 0; i < 200000; ++i) {
+            many << 'K' << i << '=' << i << '\n';
+        }
+    }
+    const ProfileFile profile = ProfileFile::Load(path);
+    EXPECT_EQ(profile.Get("main", "k199999"), "199999");
+    EXPECT_EQ(profile.Get("MAIN", "K0"), "0");
 }
 
 TEST(ProfileFile, WritesSectionsAndKeysInTheOrderFirstWritten) {

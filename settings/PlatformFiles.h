@@ -1,0 +1,29 @@
+#pragma once
+
+// The few file-system services the settings file needs that differ between platforms: where
+// the program lives, where a user's own settings may go, and replacing a file so that it is
+// never seen half written.
+
+#include <filesystem>
+#include <string_view>
+
+namespace ondrel {
+
+// The folder of the running executable; empty when it cannot be found.
+std::filesystem::path ExecutableFolder();
+
+// The user's own folder for Ondrel's settings ($XDG_CONFIG_HOME/ondrel, or ~/.config/ondrel);
+// empty when the environment names none. Never a folder other users share.
+std::filesystem::path UserSettingsFolder();
+
+// True when `folder` exists (it is created if needed) and files can be created in it.
+bool IsFolderWritable(const std::filesystem::path& folder);
+
+// Replaces the file at `path` with `text`. The text goes to a new file of a unique name in the
+// same folder, created exclusively and never through a symbolic link, and reaches the disk
+// before that file is renamed over the old one; so a reader, another process saving at the
+// same moment, or a crash sees either the old file or the new one, whole. On failure the old
+// file is left as it was, the new one removed, and false returned.
+bool ReplaceFileDurably(const std::filesystem::path& path, std::string_view text);
+
+} // namespace ondrel
