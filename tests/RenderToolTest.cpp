@@ -130,6 +130,9 @@ TEST_F(RenderToolTest, BadInputGetsOneClearLineAndStatus2) {
     WriteFile(Path("short.wav"), WavBytes({1, 2}).substr(0, 30));
     WriteFile(Path("text.wav"), "hello, this is not a wave file at all");
     WriteFile(Path("empty.wav"), WavBytes({}));
+    WriteFile(Path("zero.dat"), "[MAIN]\nMODE=107\n[SIZE]\nSCOPEX=0\nSCOPEY=0\n");
+    WriteFile(Path("flat.dat"), "[MAIN]\nMODE=106\n[SIZE]\nTRACEX=360\nTRACEY=-4\n");
+    std::filesystem::create_directory(Path("frames"));
     const std::string tone = Tone("tone.wav", 512);
     struct Case {
         std::string arguments;
@@ -151,6 +154,10 @@ TEST_F(RenderToolTest, BadInputGetsOneClearLineAndStatus2) {
         {"--view scope --frames -3 " + tone, "--frames -3"},
         {"--view scope --out " + Path("x.jpg") + " " + tone, "expected a .png"},
         {"--view scope --settings " + Path("none.dat") + " " + tone, "no such settings file"},
+        {"--settings " + Path("zero.dat") + " --out " + Path("zero.png") + " " + tone,
+         "stored size 0 x 0"},
+        {"--settings " + Path("flat.dat") + " --out " + Path("frames") + " " + tone,
+         "stored size 360 x -4"},
         {"--view", "needs a value"},
         {"", "no input file"},
     };
@@ -162,6 +169,8 @@ TEST_F(RenderToolTest, BadInputGetsOneClearLineAndStatus2) {
         EXPECT_NE(result.errors.find(c.says), std::string::npos) << result.errors;
         EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
     }
+    EXPECT_FALSE(std::filesystem::exists(Path("zero.png")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("frames")));
     EXPECT_EQ(Run("--help").status, 0);
 }
 

@@ -171,6 +171,14 @@ public:
             std::filesystem::path(options_.out).extension() != ".png") {
             Fail("--out " + options_.out + ": expected a .png file or an existing directory");
         }
+        // A picture needs at least one pixel each way; an edited settings file can store less.
+        const ViewSize& size = *pipeline_.currentViewSize();
+        if (!options_.out.empty() &&
+            (ClampViewDimension(size.Width) == 0 || ClampViewDimension(size.Height) == 0)) {
+            Fail("--out " + options_.out + ": the view's stored size " +
+                 std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+                 " holds no picture (give --size)");
+        }
         if (!options_.values.empty()) {
             values_ = std::fopen(options_.values.c_str(), "w");
             if (values_ == nullptr) {
