@@ -1,5 +1,6 @@
 #include "views/Analog.h"
 
+#include "AllocationCounter.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,55 @@ TEST(DrawAnalog, PaintsArcsAndNeedlesNearTheirGeometry) {
     EXPECT_FALSE(test::AnyPixel(low, 0, 0, 240, 60, White));
 }
 
+TEST(DrawAnalog, NeedleIsCentredOnItsLineWithPixelCentresOnWholeCoordinates) {
+    // The default view at rest: the left needle runs from (120, 150) to (5, 80). In each column
+    // the needle's light, weighted by row, must centre on the exact line (anti-aliased drawing
+    // puts pixel centres on whole coordinates, so pixel row y is centred on y).
+    Surface target(580, 220);
+    AnalogState state;
+    DrawAnalog(target, state, Level(0), Level(0), 480, 120);
+    double signedError = 0, absoluteError = 0;
+    int columns = 0;
+    for (int x = 40; x <= 110; ++x) {
+        const double exact = 150 + (x - 120) * 70.0 / 115.0;
+        double weight = 0, moment = 0;
+        for (int y = static_cast<int>(exact) - 4; y <= static_cast<int>(exact) + 5; ++y) {
+            const double red = RedOf(target.GetPixel(x, y));
+            weight += red;
+            moment += red * y;
+        }
+        ASSERT_GT(weight, 0) << "no needle in column " << x;
+        signedError += moment / weight - exact;
+        absoluteError += std::abs(moment / weight - exact);
+        ++columns;
+    }
+    EXPECT_LT(std::abs(signedError / columns), 0.08) << "mean signed offset";
+    EXPECT_LT(absoluteError / columns, 0.15) << "mean distance from the line";
+}
+
+TEST(DrawAnalog, ScaleSpansEndFlatSoTheRedSpanDoesNotBulgeOverTheYellow) {
+    // The pixels centred on the arc between scale points 94 and 95.6 (at least 0.75 px before
+    // point 96, where the red span starts over the yellow one) stay yellow; a round cap would
+    // reach a pen width's half (1 px) back and redden them.
+    Surface target(580, 220);
+    AnalogState state;
+    DrawAnalog(target, state, Level(0), Level(0), 480, 120);
+    int checked = 0;
+    for (int y = 0; y < 120; ++y) {
+        for (int x = 120; x < 480; ++x) {
+            const double dx = x - 120.0, dy = y - 150.0;
+            const double point = std::atan2(-dy, -dx) * 200 / M_PI - 30; // scale point index
+            if (std::abs(std::hypot(dx, dy) - 120.15) > 0.5 || point < 94 || point > 95.6) {
+                continue;
+            }
+            ++checked;
+            const Colour c = target.GetPixel(x, y);
+            EXPECT_GT(GreenOf(c), 170) << "at (" << x << ", " << y << "), point " << point;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(DrawAnalog, NeedlesSurviveSizeChangesAndBackgroundIsDrawnOncePerSize) {
     Surface target(900, 300);
     AnalogState state;
@@ -138,6 +188,25 @@ TEST(DrawAnalog, NeedlesSurviveSizeChangesAndBackgroundIsDrawnOncePerSize) {
         DrawAnalog(target, state, Level(1e300), Level(std::nan("")), w, h);
         EXPECT_LE(state.cache.width(), 4096);
     }
+}
+
+TEST(DrawAnalog, ResizingThroughEveryHeightKeepsMemoryFlat) {
+    // Each height has its own "VU" font, so each adds a text cell; the cells are bounded.
+    auto sweep = [](int lowest, int highest) {
+        Surface target(4100, 1100);
+        AnalogState state;
+        for (int h = lowest; h <= highest; ++h) {
+            DrawAnalogBackground(target, state, 4 * h, h);
+        }
+        EXPECT_LE(state.cache.textCells().cellCount(), TextCellCache::MaxCells);
+        EXPECT_LE(state.cache.textCells().bytes(), TextCellCache::MaxBytes + (size_t{1} << 20));
+        return test::LiveHeapBytes();
+    };
+    const size_t base = test::LiveHeapBytes();
+    const size_t one = sweep(1000, 1000) - base; // the 1000-high view alone
+    const size_t all = sweep(60, 1000) - base;   // every height on the way there
+    EXPECT_LT(all, one + TextCellCache::MaxBytes + (size_t{2} << 20))
+        << "one size " << one << " bytes, all sizes " << all << " bytes";
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "views/Surface.h"
 #include "views/SurfaceText.h"
 
+#include "ViewTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -77,8 +79,9 @@ TEST(Surface, WidePensAreCentredOnTheLine) {
     struct Case {
         int width;
         int first, last; // rows covered by a horizontal line at y = 10
+        int start, end;  // columns its row 10 covers when it runs from x = 10 to x = 20
     };
-    const Case cases[] = {{2, 9, 10}, {5, 8, 12}, {8, 6, 13}};
+    const Case cases[] = {{2, 9, 10, 10, 20}, {5, 8, 12, 8, 22}, {8, 6, 13, 7, 23}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         Surface s(40, 20);
@@ -96,7 +99,46 @@ TEST(Surface, WidePensAreCentredOnTheLine) {
         for (int x = 0; x < 20; ++x) {
             EXPECT_EQ(v.GetPixel(x, 20), (x >= c.first && x <= c.last) ? Red : Black) << x;
         }
+        // Unlike a thin line, a wide one keeps its last pixel: both ends are round, reaching
+        // about half the pen's width beyond the end points (discs centred like the spans).
+        Surface ends(40, 20);
+        ends.SelectPen(Pen{c.width, Red});
+        ends.MoveTo(10, 10);
+        ends.LineTo(20, 10);
+        for (int x = 0; x < 40; ++x) {
+            const bool covered = x >= c.start && x <= c.end;
+            EXPECT_EQ(ends.GetPixel(x, 10), covered ? Red : Black) << x;
+        }
     }
+}
+
+TEST(Surface, CoordinatesAtTheIntLimitsDrawExactlyAndStayInside) {
+    // A diagonal across the whole int plane crosses the surface on its own diagonal; its minor
+    // axis needs more than 64 bits of arithmetic there.
+    for (int width : {1, 5}) {
+        SCOPED_TRACE(width);
+        Surface s(20, 20);
+        s.SelectPen(Pen{width, Red});
+        s.MoveTo(INT_MIN, INT_MIN);
+        s.LineTo(INT_MAX, INT_MAX);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(s.GetPixel(i, i), Red) << i;
+        }
+        EXPECT_EQ(s.GetPixel(19, 0), Black);
+        EXPECT_EQ(s.GetPixel(0, 19), Black);
+    }
+    Surface s(20, 20);
+    s.FillRect(INT_MAX - 1, INT_MIN, INT_MAX, INT_MAX, Red); // right of the surface
+    s.FillRect(30, 30, 10, 10, Red);                         // inverted, beyond both edges
+    EXPECT_TRUE(test::AllPixels(s, 0, 0, 20, 20, Black));
+    s.SelectPen(Pen{-1000000000, Red});
+    s.Ellipse(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    s.MoveTo(INT_MAX, INT_MIN);
+    s.LineTo(INT_MIN, INT_MAX);
+    s.SelectPen(Pen{8, Red});
+    s.Ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    s.MoveTo(INT_MAX, 0);
+    s.LineTo(INT_MAX, 0);
 }
 
 TEST(Surface, EllipseHasItsPenOnTheBorderAndItsBrushInside) {
@@ -187,7 +229,7 @@ TEST(Surface, TextCellIsOpaqueAndClipped) {
     s.SetTextColour(Rgb(200, 200, 200));
     s.SetBackgroundColour(Black);
     s.TextOut(10, 5, "Left Channel.");
-    const TextExtent extent = MeasureText("Left Channel.", DefaultGuiFont());
+    const TextExtent extent = s.textCells().Measure("Left Channel.", DefaultGuiFont());
     ASSERT_GT(extent.width, 40);
     ASSERT_GT(extent.height, 8);
     int black = 0, text = 0;

@@ -38,7 +38,8 @@ void ScalePointsOf(const AnalogLayout& layout, int pivotX, PointF (&points)[Scal
 void DrawBackground(AnalogState& state, int w, int h) {
     Surface& cache = state.cache;
     AnalogLayout& layout = state.layout;
-    state.needlePen = SmoothPen{NeedleArgb, static_cast<float>(w * 0.004)};
+    // The needle ends round; the scale pens below keep a new pen's flat ends.
+    state.needlePen = SmoothPen{NeedleArgb, static_cast<float>(w * 0.004), LineCaps::Round};
     cache.Resize(w, h);
     cache.FillRect(0, 0, w, h, Black);
 

@@ -1,7 +1,5 @@
 #include "views/Surface.h"
 
-#include "views/SurfaceText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,19 +7,26 @@
 namespace ondrel {
 namespace {
 
-// Floor of a / b for b > 0.
-long long FloorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && (a < 0)) {
+// The minor-axis offset of a line at `step` pixels along its major axis: the nearest pixel to
+// the exact line, halves rounded up. Step, major and minor lie within ±2^32 (ends are ints),
+// so the product needs more than 64 bits; the result is at most |minor|.
+long long MinorAt(long long step, long long major, long long minor) {
+    __extension__ using Wide = __int128;
+    const Wide numerator = 2 * static_cast<Wide>(step) * minor + major;
+    const Wide denominator = 2 * static_cast<Wide>(major);
+    Wide q = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0) {
         --q;
     }
-    return q;
+    return static_cast<long long>(q);
 }
 
-// The minor-axis coordinate of a line at `step` pixels along its major axis: the nearest
-// pixel to the exact line, halves rounded up.
-long long MinorAt(long long step, long long major, long long minor) {
-    return FloorDiv(2 * step * minor + major, 2 * major);
+// `value` rounded down (or up) and clamped to 0..limit, as a pixel index bound.
+int FloorWithin(double value, int limit) {
+    return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(limit)));
+}
+int CeilWithin(double value, int limit) {
+    return static_cast<int>(std::clamp(std::ceil(value), 0.0, static_cast<double>(limit)));
 }
 
 // The steps 0 to `last` along a line's major axis whose coordinate origin + direction × step
@@ -65,14 +70,15 @@ void Surface::SetPixel(int x, int y, Colour colour) {
 }
 
 void Surface::FillRect(int left, int top, int right, int bottom, Colour colour) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, width_);
-    bottom = std::min(bottom, height_);
+    // Clamped into the surface first, so that no pointer is ever formed beyond a row.
+    left = std::clamp(left, 0, width_);
+    right = std::clamp(right, left, width_);
+    top = std::clamp(top, 0, height_);
+    bottom = std::clamp(bottom, top, height_);
     const uint32_t pixel = PixelOf(colour);
     for (int y = top; y < bottom; ++y) {
         uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
-        std::fill(row + left, row + std::max(left, right), pixel);
+        std::fill(row + left, row + right, pixel);
     }
 }
 
@@ -153,10 +159,10 @@ void Surface::WideLine(int x0, int y0, int x1, int y1, uint32_t pixel) {
 }
 
 void Surface::Disc(double cx, double cy, double radius, uint32_t pixel) {
-    const int left = static_cast<int>(std::max(std::floor(cx - radius), 0.0));
-    const int right = static_cast<int>(std::min(std::ceil(cx + radius), double(width_)));
-    const int top = static_cast<int>(std::max(std::floor(cy - radius), 0.0));
-    const int bottom = static_cast<int>(std::min(std::ceil(cy + radius), double(height_)));
+    const int left = FloorWithin(cx - radius, width_);
+    const int right = CeilWithin(cx + radius, width_);
+    const int top = FloorWithin(cy - radius, height_);
+    const int bottom = CeilWithin(cy + radius, height_);
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const double ex = x + 0.5 - cx, ey = y + 0.5 - cy;
@@ -175,10 +181,10 @@ void Surface::Ellipse(int left, int top, int right, int bottom) {
     const double half = pen_.width / 2.0;
     const double outerA = a + half, outerB = b + half;
     const double innerA = a - half, innerB = b - half;
-    const int x0 = static_cast<int>(std::max(std::floor(cx - outerA), 0.0));
-    const int x1 = static_cast<int>(std::min(std::ceil(cx + outerA), double(width_)));
-    const int y0 = static_cast<int>(std::max(std::floor(cy - outerB), 0.0));
-    const int y1 = static_cast<int>(std::min(std::ceil(cy + outerB), double(height_)));
+    const int x0 = FloorWithin(cx - outerA, width_);
+    const int x1 = CeilWithin(cx + outerA, width_);
+    const int y0 = FloorWithin(cy - outerB, height_);
+    const int y1 = CeilWithin(cy + outerB, height_);
     const uint32_t penPixel = PixelOf(pen_.colour);
     const uint32_t brushPixel = PixelOf(brush_);
     for (int y = y0; y < y1; ++y) {
@@ -196,7 +202,7 @@ void Surface::Ellipse(int left, int top, int right, int bottom) {
 }
 
 void Surface::TextOut(int x, int y, std::string_view text) {
-    DrawTextCell(*this, x, y, text, font_, textColour_, backgroundColour_);
+    textCells_.Draw(*this, x, y, text, font_, textColour_, backgroundColour_);
 }
 
 void Surface::BitBlt(int x, int y, int width, int height, const Surface& source, int sx, int sy) {

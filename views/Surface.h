@@ -4,9 +4,11 @@
 //
 // - Pixels are addressed from the top-left corner, y downward. A new surface is all black.
 // - FillRect fills left <= x < right, top <= y < bottom.
-// - LineTo draws from the current position to (x, y) without its last pixel and makes (x, y)
-//   the current position. A pen of width 1 draws a one-pixel line; wider pens are centred on
-//   the line (columns or rows c - width/2 to c - width/2 + width - 1) with round ends.
+// - LineTo draws from the current position to (x, y) and makes (x, y) the current position.
+//   A pen of width 1 draws a one-pixel line without its last pixel, so that lines joined end
+//   to end set each pixel once. Wider pens are centred on the line (columns or rows
+//   c - width/2 to c - width/2 + width - 1) and draw it whole, last pixel included, with
+//   round ends: a disc of the pen's width around each end point.
 // - Ellipse outlines the box with the pen centred on its border and fills the inside with the
 //   brush.
 // - TextOut writes text whose cell is filled with the background colour (opaque), the cell's
@@ -22,6 +24,7 @@
 
 #include "views/Colour.h"
 #include "views/Font.h"
+#include "views/SurfaceText.h"
 
 #include <cstdint>
 #include <string_view>
@@ -40,10 +43,15 @@ constexpr Argb MakeArgb(unsigned a, unsigned r, unsigned g, unsigned b) {
     return ((a & 0xFF) << 24) | ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
 }
 
-// A pen for the anti-aliased operations: any width, round caps at both ends.
+// How an anti-aliased line ends: flat at its end points (a new pen's default), or with a
+// half disc of the pen's width around each.
+enum class LineCaps { Flat, Round };
+
+// A pen for the anti-aliased operations: any width.
 struct SmoothPen {
     Argb colour = MakeArgb(255, 255, 255, 255);
     float width = 1.0f;
+    LineCaps caps = LineCaps::Flat;
 };
 
 struct PointF {
@@ -86,12 +94,15 @@ public:
     void SetBackgroundColour(Colour colour) { backgroundColour_ = colour; }
     // Writes `text` (UTF-8) with the current font and colours.
     void TextOut(int x, int y, std::string_view text);
+    // The text cells this surface has rendered, kept across frames and resizes (bounded).
+    TextCellCache& textCells() { return textCells_; }
 
-    // Anti-aliased drawing, blended onto the picture.
+    // Anti-aliased drawing, blended onto the picture. Coordinates put pixel centres on whole
+    // numbers: pixel (x, y) is centred on (x, y).
     //   SmoothFillEllipse: fills the ellipse inscribed in the box (x, y, width, height).
     //   SmoothBeziers: a chain of cubic Bézier segments, point 0 the start, then control,
     //     control, end for each segment; `count` is 3k + 1 (extra points are ignored).
-    //   SmoothLine: a straight line with round caps.
+    //   SmoothLine: a straight line with the pen's caps.
     //   SmoothText: `text` whose layout box starts at (x, y), in `font` drawn anti-aliased,
     //     with no background.
     // The painter behind them is kept between calls, so steady frames allocate nothing.
@@ -155,6 +166,7 @@ private:
     int curX_ = 0;
     int curY_ = 0;
     Font font_ = DefaultGuiFont();
+    TextCellCache textCells_;
     Colour textColour_ = Black;
     Colour backgroundColour_ = White;
     StretchMode stretchMode_ = StretchMode::Plain;

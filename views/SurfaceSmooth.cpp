@@ -1,5 +1,9 @@
 // The surface's anti-aliased operations: a QPainter with antialiasing working on the
 // surface's own pixels.
+//
+// The views' coordinates put pixel centres on whole numbers (pixel (x, y) is centred on
+// (x, y)), as the classic anti-aliasing interface does by default; Qt centres pixels on
+// (x + 0.5, y + 0.5). The painter is therefore shifted by half a pixel each way.
 
 #include "views/Surface.h"
 #include "views/SurfaceQt.h"
@@ -20,6 +24,7 @@ public:
           painter_(&image_) {
         painter_.setRenderHint(QPainter::Antialiasing, true);
         painter_.setRenderHint(QPainter::TextAntialiasing, true);
+        painter_.translate(0.5, 0.5);
     }
 
     bool BoundTo(const uint32_t* pixels, int width, int height) const {
@@ -30,11 +35,12 @@ public:
     // Selects `pen`; the Qt pen is built only when it differs from the one selected, since
     // building one allocates.
     void Select(const SmoothPen& pen) {
-        if (!hasPen_ || pen.colour != pen_.colour || pen.width != pen_.width) {
+        if (!hasPen_ || pen.colour != pen_.colour || pen.width != pen_.width ||
+            pen.caps != pen_.caps) {
             QPen qpen(QColor((pen.colour >> 16) & 0xFF, (pen.colour >> 8) & 0xFF, pen.colour & 0xFF,
                              (pen.colour >> 24) & 0xFF));
             qpen.setWidthF(pen.width);
-            qpen.setCapStyle(Qt::RoundCap);
+            qpen.setCapStyle(pen.caps == LineCaps::Round ? Qt::RoundCap : Qt::FlatCap);
             qpen.setJoinStyle(Qt::RoundJoin);
             painter_.setPen(qpen);
             pen_ = pen;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ondrel {
@@ -44,59 +45,61 @@ QFont QtFontOf(const Font& font) {
     return qfont;
 }
 
-namespace {
-
-struct TextCell {
-    std::string text;
-    Font font;
-    Colour foreground;
-    Colour background;
-    int width;
-    int height;
-    std::vector<uint32_t> pixels;
-};
-
-const TextCell& CellFor(std::string_view text, const Font& font, Colour foreground,
-                        Colour background) {
-    static std::vector<std::unique_ptr<TextCell>> cells;
-    for (const auto& cell : cells) {
-        if (cell->text == text && cell->font == font && cell->foreground == foreground &&
-            cell->background == background) {
-            return *cell;
+const TextCellCache::Cell& TextCellCache::CellFor(std::string_view text, const Font& font,
+                                                  Colour foreground, Colour background) {
+    ++clock_;
+    for (Cell& cell : cells_) {
+        if (cell.text == text && cell.font == font && cell.foreground == foreground &&
+            cell.background == background) {
+            cell.lastUse = clock_;
+            return cell;
         }
     }
     EnsureGuiApplication();
     const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     const QFont qfont = QtFontOf(font);
     const QFontMetrics metrics(qfont);
-    auto cell = std::make_unique<TextCell>();
-    cell->text = std::string(text);
-    cell->font = font;
-    cell->foreground = foreground;
-    cell->background = background;
-    cell->width = std::max(metrics.horizontalAdvance(qtext), 0);
-    cell->height = std::max(metrics.height(), 0);
-    cell->pixels.assign(static_cast<size_t>(cell->width) * cell->height, PixelOf(background));
-    if (cell->width > 0 && cell->height > 0) {
-        QImage image(reinterpret_cast<uchar*>(cell->pixels.data()), cell->width, cell->height,
-                     cell->width * 4, QImage::Format_RGB32);
+    Cell cell;
+    cell.text = std::string(text);
+    cell.font = font;
+    cell.foreground = foreground;
+    cell.background = background;
+    cell.width = std::max(metrics.horizontalAdvance(qtext), 0);
+    cell.height = std::max(metrics.height(), 0);
+    cell.pixels.assign(static_cast<size_t>(cell.width) * cell.height, PixelOf(background));
+    cell.lastUse = clock_;
+    if (cell.width > 0 && cell.height > 0) {
+        QImage image(reinterpret_cast<uchar*>(cell.pixels.data()), cell.width, cell.height,
+                     cell.width * 4, QImage::Format_RGB32);
         QPainter painter(&image);
         painter.setFont(qfont);
         painter.setPen(QColor(RedOf(foreground), GreenOf(foreground), BlueOf(foreground)));
         painter.drawText(0, metrics.ascent(), qtext);
     }
-    cells.push_back(std::move(cell));
-    return *cells.back();
+    bytes_ += cell.pixels.size() * sizeof(uint32_t);
+    cells_.push_back(std::move(cell));
+    Evict();
+    return cells_.back();
 }
 
-} // namespace
+void TextCellCache::Evict() {
+    while (cells_.size() > MaxCells || (cells_.size() > 1 && bytes_ > MaxBytes)) {
+        // The newest cell is last and used most recently, so it is never the one chosen.
+        auto oldest = std::min_element(cells_.begin(), cells_.end() - 1,
+                                       [](const Cell& a, const Cell& b) {
+                                           return a.lastUse < b.lastUse;
+                                       });
+        bytes_ -= oldest->pixels.size() * sizeof(uint32_t);
+        cells_.erase(oldest);
+    }
+}
 
-void DrawTextCell(Surface& surface, int x, int y, std::string_view text, const Font& font,
-                  Colour foreground, Colour background) {
+void TextCellCache::Draw(Surface& surface, int x, int y, std::string_view text, const Font& font,
+                         Colour foreground, Colour background) {
     if (text.empty()) {
         return;
     }
-    const TextCell& cell = CellFor(text, font, foreground, background);
+    const Cell& cell = CellFor(text, font, foreground, background);
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = static_cast<int>(
         std::min<long long>(static_cast<long long>(x) + cell.width, surface.width()));
@@ -112,11 +115,11 @@ void DrawTextCell(Surface& surface, int x, int y, std::string_view text, const F
     }
 }
 
-TextExtent MeasureText(std::string_view text, const Font& font) {
+TextExtent TextCellCache::Measure(std::string_view text, const Font& font) {
     if (text.empty()) {
         return {};
     }
-    const TextCell& cell = CellFor(text, font, Black, Black);
+    const Cell& cell = CellFor(text, font, Black, Black);
     return {cell.width, cell.height};
 }
 

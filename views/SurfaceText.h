@@ -3,26 +3,66 @@
 #include "views/Colour.h"
 #include "views/Font.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrel {
 
 class Surface;
 
-// Draws `text` (UTF-8) into `surface` with its cell's top-left corner at (x, y): the cell, as
-// wide as the text's advance and as high as the font's line height, is filled with
-// `background` and the text drawn on it in `foreground`, clipped at the surface's edges.
-//
-// A cell depends only on its text, font and colours, so each one is rendered once and kept;
-// later calls copy the kept pixels and allocate nothing.
-void DrawTextCell(Surface& surface, int x, int y, std::string_view text, const Font& font,
-                  Colour foreground, Colour background);
-
-// The width and height of the cell DrawTextCell would fill.
+// The width and height of a text cell.
 struct TextExtent {
     int width = 0;
     int height = 0;
 };
-TextExtent MeasureText(std::string_view text, const Font& font);
+
+// A surface's rendered text cells. A cell (as wide as the text's advance, as high as the font's
+// line height, filled with the background colour and the text drawn on it) depends only on its
+// text, font and colours, so each one is rendered once and kept; drawing a kept cell copies its
+// pixels and allocates nothing, so steady frames cost no text rendering.
+//
+// The cache is bounded: at most MaxCells cells and, beyond the cell just drawn, MaxBytes of
+// pixels; the cell used least recently goes first. A view that is resized through many sizes
+// (each with its own font height) therefore keeps only the cells of its recent sizes.
+class TextCellCache {
+public:
+    static constexpr size_t MaxCells = 32;
+    static constexpr size_t MaxBytes = size_t{8} << 20;
+
+    // Draws `text` (UTF-8) into `surface` with its cell's top-left corner at (x, y), clipped at
+    // the surface's edges.
+    void Draw(Surface& surface, int x, int y, std::string_view text, const Font& font,
+              Colour foreground, Colour background);
+
+    // The extent of the cell Draw would fill.
+    TextExtent Measure(std::string_view text, const Font& font);
+
+    size_t cellCount() const { return cells_.size(); }
+    size_t bytes() const { return bytes_; }
+
+private:
+    struct Cell {
+        std::string text;
+        Font font;
+        Colour foreground = Black;
+        Colour background = Black;
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        uint64_t lastUse = 0;
+    };
+
+    const Cell& CellFor(std::string_view text, const Font& font, Colour foreground,
+                        Colour background);
+    // Drops least recently used cells, never the last one, until the bounds hold.
+    void Evict();
+
+    std::vector<Cell> cells_;
+    size_t bytes_ = 0;
+    uint64_t clock_ = 0;
+};
 
 } // namespace ondrel
