@@ -4,15 +4,17 @@ MAKEFLAGS += --no-print-directory
 #   make bench  run the benchmarks
 #   make run    install what is missing, build and start the desktop monitor
 #   make demo   render a synthesized recording through every view into build/demo
+#   make fuzz   run each fuzz target for FUZZ_SECONDS under AddressSanitizer and UBSan
 
 BUILD    := build/release
 SANITIZE := build/sanitize
+FUZZ     := build/fuzz
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEMO       := build/demo
 DEMO_VIEWS := decibel analog spectrum-detail spectrum spectrum-simple trace scope
 
-.PHONY: all deps build test test-release test-sanitize bench demo run clean
+.PHONY: all deps build test test-release test-sanitize bench demo run fuzz clean
 
 all: build
 
@@ -46,6 +48,26 @@ bench: build
 	$(BUILD)/bench/ondrel_bench
 	bash bench/desktop-bench.sh $(BUILD)/app/ondrel $(BUILD)/tools/ondrel-demo-signal \
 		$(BUILD)/bench/ondrel-latency-bench $(BENCH_SECONDS)
+
+# Each fuzz target runs for FUZZ_SECONDS, starting from the kept inputs in tests/fuzz/corpus;
+# what it finds new goes to build/fuzz/corpus, a crashing input to build/fuzz/crash-*.
+# `make test` replays the kept inputs in every build.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := settings wav pipeline
+$(FUZZ)/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DONDREL_FUZZ=ON
+
+fuzz: deps $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j $(JOBS) $(foreach t,$(FUZZ_TARGETS),--target ondrel_fuzz_$(t))
+	@for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ)/corpus/$$t; \
+		echo "== $$t for $(FUZZ_SECONDS) s (log: $(FUZZ)/$$t.log)"; \
+		QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+			$(FUZZ)/tests/fuzz/ondrel_fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ)/crash-$$t- $(FUZZ)/corpus/$$t tests/fuzz/corpus/$$t \
+			> $(FUZZ)/$$t.log 2>&1 || { tail -n 40 $(FUZZ)/$$t.log; exit 1; }; \
+		grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' $(FUZZ)/$$t.log; \
+	done
 
 # Renders a synthesized recording through every view into build/demo, plus a contact sheet.
 demo: build
