@@ -13,6 +13,8 @@
 #include <cmath>
 #include <fstream>
 #include <poll.h>
+#include <thread>
+#include <vector>
 
 namespace ondrel {
 namespace {
@@ -36,9 +38,11 @@ public:
             }
         }
         level = std::fabs(left[peak]);
+        levels.push_back(level);
         ++frames;
     }
     int frames = 0;
+    std::vector<double> levels; // of every frame
     size_t peak = 0;
     double level = 0;
 
@@ -88,6 +92,37 @@ protected:
     test::PulseServer server{folder.path() / "pulse"};
     std::string old_;
 };
+
+TEST_F(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
+    // A tone plays between the open and the start, then silence: the first frames are silent.
+    PulseCaptureDevice device;
+    Analyser analyser;
+    CaptureBuffers buffers;
+    ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
+    {
+        // A second recording confirms the tone was really playing while the first one waited.
+        PulseCaptureDevice monitor;
+        Analyser heard;
+        CaptureBuffers monitorBuffers;
+        ASSERT_EQ(monitorBuffers.OpenCapture(monitor, heard), CaptureOk);
+        monitor.Start();
+        pid_t player = server.Play(Tone(40));
+        Pump(monitor, 10.0, [&] { return heard.level > 10; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        test::PulseServer::End(player);
+        monitorBuffers.FreeCaptureBuffers(monitor);
+        ASSERT_GT(heard.level, 10) << "the tone never played";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    device.Start();
+    Pump(device, 3.0, [&] { return analyser.frames >= 4; });
+    buffers.FreeCaptureBuffers(device);
+    ASSERT_GE(analyser.frames, 4);
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_LT(analyser.levels[frame], 1.0)
+            << "frame " << frame << " carried sound from before the start";
+    }
+}
 
 TEST_F(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     PulseCaptureDevice device;

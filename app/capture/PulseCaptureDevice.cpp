@@ -139,8 +139,10 @@ struct PulseCaptureDevice::Shared {
     }
 
     // Connects to the server and opens the record stream, running the main loop on the
-    // calling thread until both are ready. Returns 0 or the PulseAudio error.
-    int Connect() {
+    // calling thread until both are ready. Returns 0 or the PulseAudio error. A corked stream
+    // records nothing until it is uncorked: the open holds it so until recording starts, so
+    // that the first buffers carry what is playing then, not what played since the open.
+    int Connect(bool corked) {
         pa_mainloop* newLoop = pa_mainloop_new();
         if (newLoop == nullptr) {
             return PA_ERR_INTERNAL;
@@ -186,7 +188,9 @@ struct PulseCaptureDevice::Shared {
         attributes.prebuf = static_cast<uint32_t>(-1);
         attributes.minreq = static_cast<uint32_t>(-1);
         attributes.fragsize = FragmentBytes;
-        if (pa_stream_connect_record(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
+        if (pa_stream_connect_record(stream, nullptr, &attributes, flags) < 0) {
             const int error = pa_context_errno(context);
             Disconnect();
             return error;
@@ -233,6 +237,12 @@ struct PulseCaptureDevice::Shared {
     }
 
     void Run() {
+        if (stream != nullptr) {
+            pa_operation* uncork = pa_stream_cork(stream, 0, nullptr, nullptr);
+            if (uncork != nullptr) {
+                pa_operation_unref(uncork);
+            }
+        }
         for (;;) {
             {
                 std::unique_lock lock(mutex);
@@ -247,7 +257,7 @@ struct PulseCaptureDevice::Shared {
                 }
             }
             if (loop == nullptr) {
-                if (Connect() != 0) {
+                if (Connect(false) != 0) {
                     continue;
                 }
                 ++reconnects;
@@ -300,7 +310,7 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     }
     int error = 0;
     try {
-        error = s.Connect();
+        error = s.Connect(true);
     } catch (const std::bad_alloc&) {
         return MMSYSERR_NOMEM;
     }
