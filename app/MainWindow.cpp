@@ -130,6 +130,10 @@ void MainWindow::OnRightButtonDown() {
     system_.PostSystemCommand(chosen);
 }
 
+int MainWindow::ProportionWhileSizing() const {
+    return settings_.Mode == IDM_ANALOG ? 4 : 0;
+}
+
 bool MainWindow::OnSizing(int edge, Rect& proposed) {
     if (settings_.Mode != IDM_ANALOG) {
         return true;

@@ -34,6 +34,9 @@ public:
     void OnRightButtonDown();
     // The proposed outer rectangle while the user drags `edge`; always handled.
     bool OnSizing(int edge, Rect& proposed);
+    // The width-to-height proportion OnSizing keeps for the current view (4 for the analog
+    // meter), or 0 for none; a window system that can tell its window manager does so.
+    int ProportionWhileSizing() const;
 
     int HandleCommand(int command);
     void ApplyWindowFrame(int width, int height);

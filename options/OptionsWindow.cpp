@@ -53,8 +53,10 @@ QString Text(const char* utf8) {
 } // namespace
 
 OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
-    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+    // A caption with the window menu and a close button only: no minimize or maximize button,
+    // and (with its fixed size) no sizing border.
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(Text(OptionsWindowTitle));
     setFixedSize(ClientWidth, ClientHeight);
 

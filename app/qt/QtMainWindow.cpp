@@ -1,9 +1,10 @@
 #include "app/qt/QtMainWindow.h"
 
+#include "app/qt/X11SizeHints.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,9 +18,25 @@
 namespace ondrel {
 namespace {
 
-// How wide the band along the edges is where a frameless window with its sizing border shown
-// (Ctrl held) can be sized.
-constexpr int SizingBand = 6;
+// A frameless window draws its own frame inside the Qt window, around the client area: a thin
+// border of one pixel, or, while Ctrl shows the sizing border, a wider one the user can size
+// the window by.
+constexpr int ThinBorder = 1;
+constexpr int SizingBorder = 4;
+const QColor ThinBorderColour(96, 96, 96);
+const QColor SizingBorderColour(176, 176, 176);
+
+// The width of the frame the program draws itself for a window of `style`: none for a framed
+// window (its frame is the window manager's), one pixel or the sizing border for a frameless one.
+int DrawnBorderOf(uint32_t style) {
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        return 0;
+    }
+    if (style & WS_THICKFRAME) {
+        return SizingBorder;
+    }
+    return (style & WS_BORDER) ? ThinBorder : 0;
+}
 
 // Black is the glass of the window: a translucent dark tint where a compositor runs, plain
 // black elsewhere.
@@ -46,6 +63,10 @@ QtMainWindow::QtMainWindow() {
     resize(1, 1); // the window has no size of its own until a view is applied
 }
 
+int QtMainWindow::Border() const {
+    return DrawnBorderOf(style_);
+}
+
 void QtMainWindow::ApplyFlags() {
     Qt::WindowFlags flags = Qt::Window;
     if ((style_ & WS_CAPTION) == WS_CAPTION) {
@@ -60,14 +81,15 @@ void QtMainWindow::ApplyFlags() {
     if (topMost_) {
         flags |= Qt::WindowStaysOnTopHint;
     }
-    if (flags != windowFlags()) {
-        const bool visible = isVisible();
-        const QPoint position = pos();
-        setWindowFlags(flags); // hides the window
-        move(position);
-        if (visible) {
-            show();
-        }
+    if (windowHandle() != nullptr && windowHandle()->handle() != nullptr) {
+        // A window that exists changes its frame and stacking in place (QWidget's own
+        // setWindowFlags would hide it and show it again: a flicker, and on some desktops a
+        // new place). Asking again with the same flags re-asserts the top-most state.
+        overrideWindowFlags(flags);
+        windowHandle()->setFlags(flags);
+        UpdateSizeHints();
+    } else if (flags != windowFlags()) {
+        setWindowFlags(flags);
     }
 }
 
@@ -76,8 +98,12 @@ void QtMainWindow::SetStyle(uint32_t style) {
     ApplyFlags();
 }
 
-Rect QtMainWindow::AdjustWindowRect(Rect client, uint32_t) const {
-    return client; // Qt sizes the client area itself; the frame is the window manager's
+Rect QtMainWindow::AdjustWindowRect(Rect client, uint32_t style) const {
+    // A caption's frame is the window manager's, outside the Qt window; a frameless window's
+    // border is drawn inside it.
+    const int border = DrawnBorderOf(style);
+    return Rect{client.left - border, client.top - border, client.right + border,
+                client.bottom + border};
 }
 
 void QtMainWindow::SetInitialPosition(int x, int y) {
@@ -88,9 +114,13 @@ void QtMainWindow::SetInitialPosition(int x, int y) {
 void QtMainWindow::ResizeWindow(int outerWidth, int outerHeight, bool topMost) {
     topMost_ = topMost;
     ApplyFlags();
-    programmaticSize_ = QSize(std::max(outerWidth, 1), std::max(outerHeight, 1));
-    programmaticAt_ = QDateTime::currentMSecsSinceEpoch();
+    if (isMaximized() || isFullScreen()) {
+        showNormal(); // a view's own size applies to a restored window
+    }
+    RememberProgramSize(QSize(std::max(outerWidth, 1), std::max(outerHeight, 1)));
     resize(programmaticSize_);
+    UpdateSizeHints();
+    raise();
 }
 
 void QtMainWindow::SetTopMost(bool topMost) {
@@ -111,6 +141,7 @@ void QtMainWindow::RecomputeFrame(bool show) {
     }
     if (show) {
         this->show();
+        UpdateSizeHints();
         raise();
         if (!placed_) {
             // Before the window manager has framed the window its frame is unknown, so the
@@ -120,6 +151,7 @@ void QtMainWindow::RecomputeFrame(bool show) {
             QTimer::singleShot(250, this, [this] {
                 if (frameGeometry().topLeft() != initialPosition_) {
                     move(initialPosition_);
+                    UpdateSizeHints();
                 }
             });
         }
@@ -128,7 +160,8 @@ void QtMainWindow::RecomputeFrame(bool show) {
 }
 
 Rect QtMainWindow::GetClientRect() const {
-    return Rect{0, 0, width(), height()};
+    const int border = Border();
+    return Rect{0, 0, std::max(width() - 2 * border, 0), std::max(height() - 2 * border, 0)};
 }
 
 Rect QtMainWindow::GetWindowRect() const {
@@ -271,14 +304,23 @@ void QtMainWindow::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Glass wherever the picture does not reach (before the first frame, or while a resize
-    // waits for its frame).
-    const QRegion uncovered = QRegion(rect()) - QRegion(0, 0, shown_.width(), shown_.height());
+    const int border = Border();
+    const QRect client = rect().adjusted(border, border, -border, -border);
+    if (border > 0) {
+        const QRegion frame = QRegion(rect()) - QRegion(client);
+        for (const QRect& part : frame) {
+            painter.fillRect(part, style_ & WS_THICKFRAME ? SizingBorderColour : ThinBorderColour);
+        }
+    }
+    // The picture inside the client area; glass wherever it does not reach (before the first
+    // frame, or while a resize waits for its frame).
+    const QRect picture = QRect(client.topLeft(), shown_.size()) & client;
+    const QRegion uncovered = QRegion(client) - QRegion(picture);
     for (const QRect& part : uncovered) {
         painter.fillRect(part, QColor::fromRgba(GlassPixel));
     }
-    if (!shown_.isNull()) {
-        painter.drawImage(0, 0, shown_);
+    if (!shown_.isNull() && !picture.isEmpty()) {
+        painter.drawImage(picture.topLeft(), shown_, QRect(QPoint(0, 0), picture.size()));
     }
 }
 
@@ -288,29 +330,49 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
     if (logic_ == nullptr || destroyed_ || !programmaticSize_.isValid()) {
         return;
     }
-    const QSize now = event->size();
-    // Window managers confirm a size the program asked for with late reports of older sizes;
-    // only a resize well after the program's own is the user's.
-    const bool settled = QDateTime::currentMSecsSinceEpoch() - programmaticAt_ > 500;
-    if (now != programmaticSize_ && settled && event->oldSize().isValid() && now.width() > 1 &&
-        now.height() > 1) {
-        // A size the user gave: the analog meter keeps its proportion. Qt does not say which
-        // edge is dragged, so it follows from what changed.
-        const QSize old = event->oldSize();
-        const bool widthChanged = now.width() != old.width();
-        const bool heightChanged = now.height() != old.height();
-        const int edge = widthChanged && heightChanged ? WMSZ_BOTTOMRIGHT
-                         : widthChanged                ? WMSZ_RIGHT
-                                                       : WMSZ_BOTTOM;
-        Rect proposed{0, 0, now.width(), now.height()};
-        logic_->OnSizing(edge, proposed);
-        if (proposed.width() != now.width() || proposed.height() != now.height()) {
-            programmaticSize_ = QSize(proposed.width(), proposed.height());
-            resize(programmaticSize_);
-            return; // the corrected size reports itself
-        }
+    // A maximized window keeps the view's stored size (and its proportion) as it was.
+    if (isMaximized() || isFullScreen()) {
+        logic_->OnSize(SIZE_MAXIMIZED);
+        return;
     }
+    // The view keeps the size the window really has, whatever follows.
     logic_->OnSize(SIZE_RESTORED);
+    const QSize now = event->size();
+    if (IsProgramSize(now) || !event->oldSize().isValid() || now.width() <= 1 ||
+        now.height() <= 1) {
+        return;
+    }
+    // A size the user gave. The window manager keeps the analog meter's proportion where it
+    // honours the hint (UpdateSizeHints); where it did not, the proportion is restored here,
+    // by the rule of the edge that changed.
+    const QSize old = event->oldSize();
+    const bool widthChanged = now.width() != old.width();
+    const bool heightChanged = now.height() != old.height();
+    const int edge = widthChanged && heightChanged ? WMSZ_BOTTOMRIGHT
+                     : widthChanged                ? WMSZ_RIGHT
+                                                   : WMSZ_BOTTOM;
+    Rect proposed{0, 0, now.width(), now.height()};
+    logic_->OnSizing(edge, proposed);
+    if (proposed.width() != now.width() || proposed.height() != now.height()) {
+        const QSize corrected(proposed.width(), proposed.height());
+        RememberProgramSize(corrected);
+        resize(corrected); // reports itself, and is stored then
+    }
+}
+
+void QtMainWindow::RememberProgramSize(QSize size) {
+    programSizes_[nextProgramSize_] = size;
+    nextProgramSize_ = (nextProgramSize_ + 1) % programSizes_.size();
+    programmaticSize_ = size;
+}
+
+bool QtMainWindow::IsProgramSize(QSize size) const {
+    return std::find(programSizes_.begin(), programSizes_.end(), size) != programSizes_.end();
+}
+
+void QtMainWindow::UpdateSizeHints() {
+    const int ratio = logic_ != nullptr ? logic_->ProportionWhileSizing() : 0;
+    SetAspectHint(windowHandle(), ratio, Border());
 }
 
 void QtMainWindow::changeEvent(QEvent* event) {
@@ -321,8 +383,11 @@ void QtMainWindow::changeEvent(QEvent* event) {
     if (isMinimized()) {
         wasMinimized_ = true;
         logic_->OnSize(SIZE_MINIMIZED);
-    } else if (wasMinimized_) {
-        wasMinimized_ = false;
+    } else if (isMaximized() || isFullScreen()) {
+        wasMaximized_ = true;
+        logic_->OnSize(SIZE_MAXIMIZED);
+    } else if (wasMinimized_ || wasMaximized_) {
+        wasMinimized_ = wasMaximized_ = false;
         logic_->OnSize(SIZE_RESTORED);
     }
 }
@@ -353,16 +418,20 @@ Qt::Edges QtMainWindow::SizingEdgesAt(QPoint p) const {
     if ((style_ & WS_CAPTION) == WS_CAPTION || !(style_ & WS_THICKFRAME)) {
         return edges; // only a frameless window showing its sizing border
     }
-    if (p.x() < SizingBand) {
+    // The border itself, and the corners a little further along it, as on a sizing frame.
+    const int band = SizingBorder, corner = 4 * SizingBorder;
+    const bool left = p.x() < band, right = p.x() >= width() - band;
+    const bool top = p.y() < band, bottom = p.y() >= height() - band;
+    if (left || ((top || bottom) && p.x() < corner)) {
         edges |= Qt::LeftEdge;
     }
-    if (p.x() >= width() - SizingBand) {
+    if (right || ((top || bottom) && p.x() >= width() - corner)) {
         edges |= Qt::RightEdge;
     }
-    if (p.y() < SizingBand) {
+    if (top || ((left || right) && p.y() < corner)) {
         edges |= Qt::TopEdge;
     }
-    if (p.y() >= height() - SizingBand) {
+    if (bottom || ((left || right) && p.y() >= height() - corner)) {
         edges |= Qt::BottomEdge;
     }
     return edges;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -61,6 +62,12 @@ protected:
 
 private:
     void ApplyFlags();
+    // The width of the frame this window draws around its client area (frameless only).
+    int Border() const;
+    void RememberProgramSize(QSize size);
+    bool IsProgramSize(QSize size) const;
+    // Tells the window manager the proportion the current view keeps while the user sizes it.
+    void UpdateSizeHints();
     Qt::Edges SizingEdgesAt(QPoint position) const;
     int ShowMenu(QPoint topLeft, bool bottomAligned);
 
@@ -70,8 +77,12 @@ private:
     bool topMost_ = false;
     bool destroyed_ = false;
     bool wasMinimized_ = false;
-    QSize programmaticSize_; // the last size asked for by the program, not the user
-    qint64 programmaticAt_ = 0; // when, in ms since the epoch
+    bool wasMaximized_ = false;
+    // The sizes the program itself asked for lately: a window manager may confirm one late,
+    // after a newer one, and none of them is the user's.
+    QSize programmaticSize_; // the last one
+    std::array<QSize, 4> programSizes_{};
+    size_t nextProgramSize_ = 0;
     QPoint initialPosition_;
     bool placed_ = false;
     std::vector<MenuItem> menu_;

@@ -114,6 +114,9 @@ reddish() {
     [ "$r" -gt 120 ] && [ "$r" -gt $((g + 60)) ]
 }
 
+# The _MOTIF_WM_HINTS a window asks for: flags, functions, decorations, ...
+motif() { xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //'; }
+
 client_size() {
     xwininfo -id "$window" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
@@ -210,6 +213,17 @@ if start; then
         echo "options: $size"
         read -r ow oh <<<"${size/x/ }"
         [ "${ow:-0}" -ge 230 ] && [ "${oh:-0}" -ge 232 ] && pass || fail "options window is $size"
+        # A caption with a close button only: no minimize or maximize, and a fixed size (the
+        # minimum size is the maximum) so that there is nothing to size it by.
+        read -r functions decorations <<<"$(motif "$options" | awk -F', ' '{print $2, $3}')"
+        [ $((functions & 0x18)) -eq 0 ] && [ $((functions & 0x20)) -ne 0 ] &&
+            [ $((decorations & 0x60)) -eq 0 ] && pass ||
+            fail "options window hints: functions $functions, decorations $decorations"
+        hints=$(xprop -id "$options" WM_NORMAL_HINTS)
+        least=$(sed -n 's/.*minimum size: //p' <<<"$hints")
+        most=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+        [ -n "$least" ] && [ "$least" = "$most" ] && pass ||
+            fail "options window sizes from $least to $most"
         # The gain label's row holds text, not a blank.
         shot="$work/options.png"
         [ "$(convert "$shot" -crop 120x14+2+2 -format '%[fx:standard_deviation>0.05]' info:)" = 1 ] &&
@@ -219,6 +233,99 @@ if start; then
         fail "the options window did not open from the menu"
     fi
     stop
+fi
+
+# The frame the program asks the window manager for (_MOTIF_WM_HINTS: flags, functions,
+# decorations): the framed main window may be minimized but not maximized. Openbox still
+# offers maximizing any window it may resize, so a double click on the caption maximizes it;
+# the maximized size is not stored.
+frame_geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+# Openbox sizes a window by Alt + right-button drag from the nearest edge or corner.
+wm_drag() { # x y dx dy
+    xdotool mousemove "$1" "$2"
+    sleep 0.2
+    xdotool keydown alt mousedown 3
+    sleep 0.2
+    xdotool mousemove_relative -- $(($3 / 2)) $(($4 / 2))
+    sleep 0.2
+    xdotool mousemove_relative -- $(($3 - $3 / 2)) $(($4 - $4 / 2))
+    sleep 0.2
+    xdotool mouseup 3 keyup alt
+    sleep 0.8
+}
+menu_choose() { # the number of Down presses in the right-click menu
+    local x y w h
+    read -r x y w h <<<"$(frame_geometry)"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    sleep 0.7
+    xdotool key --delay 60 $(printf 'Down %.0s' $(seq "$1")) Return
+    sleep 1
+}
+printf '[MAIN]\nMODE=102\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    read -r functions decorations <<<"$(motif "$window" | awk -F', ' '{print $2, $3}')"
+    [ $((functions & 0x10)) -eq 0 ] && [ $((functions & 0x08)) -ne 0 ] &&
+        [ $((decorations & 0x40)) -eq 0 ] && pass ||
+        fail "framed window hints: functions $functions, decorations $decorations"
+    # The analog meter keeps its width at four times its height, whichever edge is dragged.
+    read -r x y w h <<<"$(frame_geometry)"
+    wm_drag $((x + w - 5)) $((y + h / 2)) 120 0
+    read -r x y w h <<<"$(frame_geometry)"
+    [ "$w" -gt 480 ] && [ "$h" -eq $((w / 4)) ] && pass || fail "right edge: $w x $h"
+    wm_drag $((x + w / 2)) $((y + h - 5)) 0 -40
+    read -r x y w h <<<"$(frame_geometry)"
+    [ "$h" -lt 150 ] && [ "$w" -eq $((4 * h)) ] && pass || fail "bottom edge: $w x $h"
+    wm_drag $((x + w - 5)) $((y + h - 5)) 60 30
+    read -r x y w h <<<"$(frame_geometry)"
+    [ "$h" -eq $((w / 4)) ] && pass || fail "corner: $w x $h"
+    sized="${w}x$h"
+    # Maximized by a double click on the caption, then ended: the size before it is kept.
+    xdotool mousemove $((x + w / 2)) $((y - 8)) click --repeat 2 --delay 80 1
+    sleep 1
+    xprop -id "$window" _NET_WM_STATE | grep -q MAXIMIZED && pass || fail "not maximized"
+    stop
+    stored="$(sed -n 's/^ANALOGX=//p' "$settings")x$(sed -n 's/^ANALOGY=//p' "$settings")"
+    [ "$stored" = "$sized" ] && pass || fail "analog size stored as $stored, the window had $sized"
+fi
+
+# Frame and top-most change in place (the window is never unmapped); the frameless window has a
+# thin border, and a sizing border while Ctrl is held; top-most holds across a view switch.
+printf '[MAIN]\nMODE=101\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    xev -id "$window" -event structure >"$work/xev.log" 2>&1 &
+    xev=$!
+    sleep 0.3
+    menu_choose 9 # frameless
+    [ "$(motif "$window" | awk -F', ' '{print $3}')" = 0x0 ] && pass || fail "still decorated"
+    capture frameless 382x72
+    [ "$(pixel 0 0)" = "96 96 96" ] && [ "$(pixel 381 71)" = "96 96 96" ] && is_black 1 1 && pass ||
+        fail "no thin border: $(pixel 0 0), $(pixel 1 1)"
+    xdotool keydown ctrl
+    sleep 0.5
+    capture frameless-ctrl 382x72
+    xdotool keyup ctrl
+    [ "$(pixel 2 2)" = "176 176 176" ] && [ "$(pixel 379 69)" = "176 176 176" ] && pass ||
+        fail "no sizing border while Ctrl is held: $(pixel 2 2)"
+    sleep 0.5
+    capture frameless-again 382x72
+    is_black 1 1 && pass || fail "the sizing border stays after Ctrl: $(pixel 1 1)"
+    menu_choose 8 # top-most
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && pass || fail "not on top"
+    menu_choose 7 # the oscilloscope
+    capture scope-on-top 364x130
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && pass ||
+        fail "top-most lost at the view switch"
+    kill "$xev"
+    wait "$xev" 2>/dev/null
+    unmaps=$(grep -c UnmapNotify "$work/xev.log")
+    [ "$unmaps" -eq 0 ] && pass || fail "the window was unmapped $unmaps times"
+    stop
+    grep -q '^NoFrame=1$' "$settings" && grep -q '^MostTop=1$' "$settings" &&
+        grep -q '^SCOPEX=362$' "$settings" && grep -q '^DECIBELX=380$' "$settings" && pass ||
+        fail "frame, top-most or sizes not saved: $(tr '\n' ' ' <"$settings")"
 fi
 
 # Settings survive SIGTERM and come back: view, size and position.
