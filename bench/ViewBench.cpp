@@ -6,6 +6,7 @@
 #include "dsp/FramePipeline.h"
 #include "settings/SettingsFile.h"
 #include "views/Analog.h"
+#include "views/Captions.h"
 #include "views/Decibel.h"
 #include "views/Scope.h"
 #include "views/Spectrum.h"
@@ -99,6 +100,27 @@ void BM_DrawTrace(benchmark::State& state) {
     for (auto _ : state) {
         const Analysed& a = frames[f++ % frames.size()];
         DrawTrace(target, trace, a.left, a.right, w, h);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+}
+
+// The trace's scaling as a plain scaled copy of the whole 640 × 512 history every frame, the
+// way the view could be drawn without its scaled columns: the reference for BM_DrawTrace.
+void BM_TraceWholeHistoryStretch(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    const auto frames = AnalysedInputs();
+    Surface target(w + 100, h + 100);
+    target.SetStretchMode(StretchMode::WhiteOnBlack);
+    TraceState trace;
+    size_t f = 0;
+    for (auto _ : state) {
+        const Analysed& a = frames[f++ % frames.size()];
+        DrawTrace(target, trace, a.left, a.right, 0, 0); // the history only: nothing drawn
+        target.StretchBlt(w, h, trace.ring, trace.newest + 1, 0, TraceState::HistoryWidth,
+                          TraceState::HistoryHeight);
+        if (h > 80) {
+            DrawChannelCaptions(target, 20, 12, 20, (h - 6) / 2 + 14);
+        }
         benchmark::DoNotOptimize(target.pixels());
     }
 }
@@ -203,6 +225,7 @@ BENCHMARK(BM_DrawSpectrum)->Apply([](auto* b) {
     Sizes(b, IDM_SPECTRUM_SIMPLE, 360, 128);
 });
 BENCHMARK(BM_DrawTrace)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
+BENCHMARK(BM_TraceWholeHistoryStretch)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
 BENCHMARK(BM_Frame)->Apply([](auto* b) {
     Sizes(b, IDM_DECIBEL, 380, 70);
     b->Args({IDM_ANALOG, 480, 120})->Args({IDM_ANALOG, 1920, 480});

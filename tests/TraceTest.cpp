@@ -1,8 +1,12 @@
 #include "views/Trace.h"
 
 #include "ViewTestSupport.h"
+#include "views/Captions.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 namespace ondrel {
 namespace {
@@ -132,6 +136,47 @@ TEST(DrawTrace, ShrunkViewOrsTheDroppedPixelsAndCaptionsNeedHeight) {
 
     for (auto [w, h] : {std::pair{0, 0}, {-1, -1}, {100000, 100000}}) {
         DrawTrace(low, state, quiet, quiet, w, h);
+    }
+}
+
+TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
+    // The view is kept up to date column by column; it must match scaling the whole history
+    // every frame, for views that shrink, keep and stretch each dimension, in both stretch
+    // modes, through size changes and with random colours in every column.
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{360, 256}, {640, 512}, {900, 700}, {200, 600},
+                          {700, 100}, {1, 1},     {641, 511}, {333, 257}};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coefficient(-14, 14);
+    for (StretchMode mode : {StretchMode::WhiteOnBlack, StretchMode::Plain}) {
+        TraceState state;
+        Surface view(1000, 800), reference(1000, 800);
+        view.SetStretchMode(mode);
+        reference.SetStretchMode(mode);
+        int frame = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (const Size& size : sizes) {
+                for (int n = 0; n < 40; ++n, ++frame) {
+                    ChannelData left, right;
+                    for (size_t k = 0; k < 256; ++k) {
+                        left[k] = coefficient(random);
+                        right[k] = coefficient(random);
+                    }
+                    DrawTrace(view, state, left, right, size.w, size.h);
+                    reference.StretchBlt(size.w, size.h, state.ring, state.newest + 1, 0, 640,
+                                         512);
+                    if (size.h > 80) {
+                        DrawChannelCaptions(reference, 20, 12, 20, (size.h - 6) / 2 + 14);
+                    }
+                    ASSERT_TRUE(std::equal(view.pixels(), view.pixels() + 1000 * 800,
+                                           reference.pixels()))
+                        << "frame " << frame << ", " << size.w << " x " << size.h << ", mode "
+                        << static_cast<int>(mode);
+                }
+            }
+        }
     }
 }
 

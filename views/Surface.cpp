@@ -238,6 +238,15 @@ void Surface::BitBlt(int x, int y, int width, int height, const Surface& source,
     }
 }
 
+void Surface::StretchStarts(std::vector<int>& start, int target, int source) {
+    start.resize(static_cast<size_t>(target) + 1);
+    for (int d = 0; d <= target; ++d) {
+        const long long scaled = static_cast<long long>(d) * source;
+        start[d] = static_cast<int>(target < source ? (scaled + target - 1) / target
+                                                    : scaled / target);
+    }
+}
+
 void Surface::StretchBlt(int width, int height, const Surface& source, int sx, int sy, int sw,
                          int sh) {
     if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0 || sx < 0 || sy < 0 ||
@@ -246,18 +255,8 @@ void Surface::StretchBlt(int width, int height, const Surface& source, int sx, i
     }
     StretchTables& t = stretch_;
     if (t.sourceWidth != sw || t.sourceHeight != sh || t.width != width || t.height != height) {
-        // Target index d takes the source indices s with floor(s × D / S) = d when shrinking,
-        // and the one source index floor(d × S / D) otherwise.
-        auto build = [](std::vector<int>& start, int target, int from) {
-            start.resize(static_cast<size_t>(target) + 1);
-            for (int d = 0; d <= target; ++d) {
-                const long long scaled = static_cast<long long>(d) * from;
-                start[d] = static_cast<int>(target < from ? (scaled + target - 1) / target
-                                                          : scaled / target);
-            }
-        };
-        build(t.columnStart, width, sw);
-        build(t.rowStart, height, sh);
+        StretchStarts(t.columnStart, width, sw);
+        StretchStarts(t.rowStart, height, sh);
         t.row.resize(sw);
         t.sourceWidth = sw;
         t.sourceHeight = sh;

@@ -125,6 +125,12 @@ public:
         StretchBlt(width, height, source, 0, 0, source.width(), source.height());
     }
 
+    // Where StretchBlt takes its pixels: for each target index d (0 to target), the first
+    // source index of d. Shrinking, target index d takes the source indices from start[d] to
+    // start[d + 1] - 1 (s with floor(s × target / source) = d); otherwise the one source index
+    // start[d] = floor(d × source / target).
+    static void StretchStarts(std::vector<int>& start, int target, int source);
+
     // Raw access for the text and anti-aliasing code and for showing the picture: rows of
     // width() words 0xFFRRGGBB, top row first.
     uint32_t* pixels() { return pixels_.data(); }

@@ -3,6 +3,7 @@
 #include "views/Captions.h"
 #include "views/ViewLimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel {
@@ -18,6 +19,84 @@ constexpr int DividerBottom = 260;
 void SetRingPixel(Surface& ring, int column, int y, Colour colour) {
     uint32_t* row = ring.pixels() + static_cast<size_t>(y) * (2 * W);
     row[column] = row[column + W] = PixelOf(colour);
+}
+
+// Reduces ring column `column` (0 to 639) to the scaled height, in both of its copies.
+void ScaleColumn(TraceState& state, int column) {
+    const int rows = state.scaledHeight;
+    const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && rows < H;
+    const uint32_t* ring = state.ring.pixels() + column;
+    uint32_t* scaled = state.scaled.pixels() + column;
+    const size_t ringStride = 2 * W, scaledStride = 2 * W;
+    for (int dy = 0; dy < rows; ++dy) {
+        const int first = state.rowStart[dy];
+        const int last = orRows ? state.rowStart[dy + 1] : first + 1;
+        uint32_t pixel = ring[first * ringStride];
+        for (int r = first + 1; r < last; ++r) {
+            pixel |= ring[r * ringStride];
+        }
+        scaled[dy * scaledStride] = scaled[dy * scaledStride + W] = pixel;
+    }
+}
+
+// Makes the scaled columns fit a view `height` rows high drawn in `mode`, rebuilding them all
+// when either changed; false when the scaled copy is already up to date for them.
+bool FitScaledColumns(TraceState& state, int height, StretchMode mode) {
+    if (state.scaledHeight == height && state.scaledMode == mode) {
+        return false;
+    }
+    state.scaledHeight = height;
+    state.scaledMode = mode;
+    Surface::StretchStarts(state.rowStart, height, H);
+    state.scaled.Resize(2 * W, height);
+    for (int column = 0; column < W; ++column) {
+        ScaleColumn(state, column);
+    }
+    return true;
+}
+
+// Draws the scaled columns in age order onto (0,0)-(width, height) of `target`, reducing them
+// to the view's width: exactly what a StretchBlt of the whole history would draw.
+void DrawScaledColumns(Surface& target, TraceState& state, int width) {
+    if (state.columnTarget != width) {
+        state.columnTarget = width;
+        Surface::StretchStarts(state.columnStart, width, W);
+    }
+    const bool orColumns = state.scaledMode == StretchMode::WhiteOnBlack && width < W;
+    const int rows = std::min(state.scaledHeight, target.height());
+    const int columns = std::min(width, target.width());
+    const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && state.scaledHeight < H;
+    const int* start = state.columnStart.data();
+    for (int dy = 0; dy < rows; ++dy) {
+        const uint32_t* from = state.scaled.pixels() + static_cast<size_t>(dy) * (2 * W) +
+                               state.newest + 1;
+        uint32_t* to = target.pixels() + static_cast<size_t>(dy) * target.width();
+        if (dy > 0 && !orRows && state.rowStart[dy] == state.rowStart[dy - 1]) {
+            // An enlarged row repeats the one above it.
+            std::copy(to - target.width(), to - target.width() + columns, to);
+            continue;
+        }
+        if (!orColumns) {
+            for (int dx = 0; dx < columns; ++dx) {
+                to[dx] = from[start[dx]];
+            }
+            continue;
+        }
+        if (W <= 2 * width) {
+            // At most two columns per target column: OR the first and the last, no branches.
+            for (int dx = 0; dx < columns; ++dx) {
+                to[dx] = from[start[dx]] | from[start[dx + 1] - 1];
+            }
+            continue;
+        }
+        for (int dx = 0; dx < columns; ++dx) {
+            uint32_t pixel = from[start[dx]];
+            for (int c = start[dx] + 1; c < start[dx + 1]; ++c) {
+                pixel |= from[c];
+            }
+            to[dx] = pixel;
+        }
+    }
 }
 
 } // namespace
@@ -61,8 +140,9 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
     }
 
     // The column that was newest now shows the divider over its data, like every older one.
+    const int previous = state.newest;
     for (int y = DividerTop; y < DividerBottom; ++y) {
-        SetRingPixel(ring, state.newest, y, DividerColour);
+        SetRingPixel(ring, previous, y, DividerColour);
     }
     // The oldest column's place takes the new frame.
     state.newest = (state.newest + 1) % W;
@@ -73,7 +153,15 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
         SetRingPixel(ring, state.newest, 256 - k, TraceColour(left[k]));
     }
 
-    target.StretchBlt(w, h, ring, state.newest + 1, 0, W, H);
+    // Scaling the whole history onto the view, by the target's stretch mode: only the two
+    // columns this frame changed are reduced to the view's height anew.
+    if (w > 0 && h > 0) {
+        if (!FitScaledColumns(state, h, target.stretchMode())) {
+            ScaleColumn(state, previous);
+            ScaleColumn(state, state.newest);
+        }
+        DrawScaledColumns(target, state, w);
+    }
 
     if (h > 80) {
         DrawChannelCaptions(target, 20, 12, 20, (h - 6) / 2 + 14);

@@ -3,6 +3,8 @@
 #include "dsp/ChannelData.h"
 #include "views/Surface.h"
 
+#include <vector>
+
 namespace ondrel {
 
 // The trace's history: the last 640 frames as columns of 512 rows, kept for the whole run
@@ -19,6 +21,18 @@ struct TraceState {
     bool created = false;
     Surface ring;   // 2 × 640 columns
     int newest = 0; // ring column of the newest frame, 0 to 639
+
+    // The history scaled to the view's height, column by column, laid out like the ring:
+    // scaling combines rows and columns separately (a plain pick, or an OR of the rows or
+    // columns a target pixel covers), so each column is reduced to the view's height once,
+    // when it changes, and a frame then only reduces the columns to the view's width. Rebuilt
+    // whole when the height or the stretch mode changes.
+    Surface scaled; // 2 × 640 columns, the view's height
+    int scaledHeight = -1;
+    StretchMode scaledMode = StretchMode::Plain;
+    std::vector<int> rowStart;    // source row of each scaled row (Surface::StretchStarts)
+    std::vector<int> columnStart; // source column of each target column
+    int columnTarget = -1;
 
     // The pixel at (x, y) of the 640 × 512 history in age order.
     Colour HistoryPixel(int x, int y) const;
