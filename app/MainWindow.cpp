@@ -83,16 +83,42 @@ bool MainWindow::OnSize(int sizeType) {
     return true;
 }
 
-void MainWindow::OnPaint() {
+bool MainWindow::TakePaintTurn() {
+    const bool copies = settings_.Mode == IDM_SCOPE || !settings_.RedrawLow || paintToggle_;
+    paintToggle_ = !paintToggle_;
+    return copies;
+}
+
+void MainWindow::CopyBackBuffer() {
     const ViewSize* size = pipeline_.currentViewSize();
-    if (size == nullptr) {
+    system_.CopyToWindow(pipeline_.backBuffer(), ClampViewDimension(size->Width),
+                         ClampViewDimension(size->Height));
+}
+
+// Paints alternate frame by frame, whether or not the platform merges two posted paints into
+// one: each frame takes its turn when it is drawn (RequestPaint), and a paint the platform
+// sends between frames takes one here.
+void MainWindow::RequestPaint() {
+    if (pipeline_.currentViewSize() == nullptr) {
+        system_.PostPaint(); // it will find no view: no copy, no turn
         return;
     }
-    if (settings_.Mode == IDM_SCOPE || !settings_.RedrawLow || paintToggle_) {
-        system_.CopyToWindow(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                             ClampViewDimension(size->Height));
+    if (TakePaintTurn()) {
+        copyPending_ = true;
+        system_.PostPaint();
     }
-    paintToggle_ = !paintToggle_;
+}
+
+void MainWindow::OnPaint() {
+    if (pipeline_.currentViewSize() == nullptr) {
+        return;
+    }
+    if (copyPending_) {
+        copyPending_ = false; // a frame's paint: its turn is taken
+        CopyBackBuffer();
+    } else if (TakePaintTurn()) {
+        CopyBackBuffer();
+    }
 }
 
 void MainWindow::OnKeyDown(int key) {

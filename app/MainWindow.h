@@ -44,7 +44,9 @@ public:
 
     // A filled capture buffer: one frame.
     void OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) override;
-    void RequestPaint() override { system_.PostPaint(); }
+    // A frame is drawn: its paint takes its turn now. Only a paint that copies is posted; a
+    // frame whose paint would copy nothing (every other frame with RedrawLow) costs no paint.
+    void RequestPaint() override;
 
     FramePipeline& pipeline() { return pipeline_; }
     bool paintToggle() const { return paintToggle_; }
@@ -57,6 +59,11 @@ private:
     FramePipeline pipeline_;
     CaptureBuffers buffers_;
     bool paintToggle_ = false;
+    bool copyPending_ = false; // a frame's posted paint, whose turn was taken, copies
+
+    // Whether the paint whose turn it is copies the BackBuffer; flips PaintToggle.
+    bool TakePaintTurn();
+    void CopyBackBuffer();
 };
 
 } // namespace ondrel

@@ -200,27 +200,47 @@ TEST_F(MainWindowTest, SizeBookkeepingStoresRestoredSizesOnly) {
     EXPECT_EQ(system.client, (Rect{0, 0, 500, 200}));
 }
 
-TEST_F(MainWindowTest, PaintsAlternateWithRedrawLowExceptForTheScope) {
+TEST_F(MainWindowTest, PaintsAlternateFrameByFrameWithRedrawLowExceptForTheScope) {
     settings.RedrawLow = true;
     Create();
-    Frame();
+    // Platform paints alone: the first copies nothing, the second copies, and so on.
     std::vector<int> copies;
     for (int paint = 0; paint < 4; ++paint) {
         main->OnPaint();
         copies.push_back(system.copies);
     }
     EXPECT_EQ(copies, (std::vector<int>{0, 1, 1, 2}));
+
+    // Frames take their turns as they are drawn; only those whose paint copies post one, and
+    // that paint copies even when it comes after the next frame (two frames, one paint).
+    const int posted = system.paintsPosted;
+    Frame();
+    EXPECT_EQ(system.paintsPosted, posted);     // its turn copies nothing: no paint at all
+    Frame();
+    EXPECT_EQ(system.paintsPosted, posted + 1); // its turn copies
+    Frame();
+    main->OnPaint(); // the posted paint, merged with the third frame's turn
+    EXPECT_EQ(system.copies, 3);
+    main->OnPaint(); // a platform paint between frames takes the next turn: it copies
+    EXPECT_EQ(system.copies, 4);
+    Frame();
+    EXPECT_EQ(system.paintsPosted, posted + 1);
+
     main->HandleCommand(IDM_SCOPE);
     system.DeliverPosted();
-    for (int paint = 0; paint < 3; ++paint) {
+    for (int frame = 0; frame < 3; ++frame) {
+        Frame();
         main->OnPaint();
     }
-    EXPECT_EQ(system.copies, 5);
+    EXPECT_EQ(system.copies, 7);
     settings.RedrawLow = false;
     main->HandleCommand(IDM_TRACE);
+    system.DeliverPosted();
+    Frame();
     main->OnPaint();
+    Frame();
     main->OnPaint();
-    EXPECT_EQ(system.copies, 7);
+    EXPECT_EQ(system.copies, 9);
 }
 
 TEST_F(MainWindowTest, CtrlShowsTheSizingBorderOnlyWhenFrameless) {

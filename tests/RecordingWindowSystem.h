@@ -29,6 +29,7 @@ public:
     std::vector<int> postedCommands;
     std::vector<std::string> messages;
     int copies = 0;
+    int paintsPosted = 0;
     int quits = 0;
     // The platform's standard window menu.
     std::vector<MenuItem> menu = {{SC_RESTORE, "Restore"},   {SC_MOVE, "Move"},
@@ -72,7 +73,7 @@ public:
         return Rect{position.x, position.y, position.x + frame.width(),
                     position.y + frame.height()};
     }
-    void PostPaint() override {}
+    void PostPaint() override { ++paintsPosted; }
     void PostResize() override {
         ++posted;
         Record("PostResize");

@@ -1,6 +1,6 @@
 #include "app/qt/QtMainWindow.h"
 
-#include "app/qt/X11SizeHints.h"
+#include "app/qt/X11Desktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +42,9 @@ int DrawnBorderOf(uint32_t style) {
 // black elsewhere.
 constexpr uint32_t GlassPixel = 0x99000000u;
 
+// How often the window looks whether a compositor started or stopped.
+constexpr int CompositorCheckInterval = 3000; // ms
+
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -50,8 +53,15 @@ QString Text(std::string_view text) {
 
 QtMainWindow::QtMainWindow() {
     setWindowTitle(QString::fromUtf8(MainWindowTitle));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Glass (a translucent window) only where a compositor can show it; an opaque window
+    // elsewhere shows the picture as it is, without a conversion or a clear per frame.
+    translucent_ = CompositorRunning();
+    setAttribute(Qt::WA_TranslucentBackground, translucent_);
+    setAttribute(Qt::WA_OpaquePaintEvent, !translucent_);
     setAttribute(Qt::WA_NoSystemBackground);
+    compositorWatch_.setInterval(CompositorCheckInterval);
+    connect(&compositorWatch_, &QTimer::timeout, this, &QtMainWindow::FollowCompositor);
+    compositorWatch_.start();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The platform's standard window menu, which the program extends.
@@ -272,6 +282,14 @@ void QtMainWindow::StartSystemMove() {
 void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height) {
     width = std::min(width, picture.width());
     height = std::min(height, picture.height());
+    if (!translucent_) {
+        // Shown straight from the picture's own pixels at the next paint.
+        picture_ = &picture;
+        pictureSize_ = QSize(width, height);
+        return;
+    }
+    // Black becomes glass: a translucent copy, made once per copied frame.
+    picture_ = nullptr;
     if (shown_.width() != width || shown_.height() != height) {
         shown_ =
             QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
@@ -285,6 +303,50 @@ void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height) {
             to[x] = rgb == 0 ? GlassPixel : (rgb | 0xFF000000u);
         }
     }
+}
+
+const QImage& QtMainWindow::ShownImage() {
+    if (picture_ == nullptr) {
+        return shown_;
+    }
+    // An image over the picture's own pixels, made anew only when they move (the back
+    // buffer is rebuilt at a resize).
+    if (wrappedPixels_ != picture_->pixels() || wrapped_.width() != picture_->width() ||
+        wrapped_.height() != picture_->height()) {
+        wrappedPixels_ = picture_->pixels();
+        wrapped_ = QImage(reinterpret_cast<const uchar*>(wrappedPixels_), picture_->width(),
+                          picture_->height(), picture_->width() * 4, QImage::Format_RGB32);
+    }
+    return wrapped_;
+}
+
+void QtMainWindow::FollowCompositor() {
+    const bool running = CompositorRunning();
+    if (running == translucent_ || destroyed_) {
+        return;
+    }
+    translucent_ = running;
+    picture_ = nullptr;
+    shown_ = QImage();
+    // A window's depth is fixed when it is made: make it again (with its backing store),
+    // where it was.
+    const bool remake = testAttribute(Qt::WA_WState_Created);
+    const bool visible = isVisible();
+    const QPoint position = pos();
+    if (remake) {
+        hide();
+        destroy();
+    }
+    setAttribute(Qt::WA_TranslucentBackground, running);
+    setAttribute(Qt::WA_OpaquePaintEvent, !running);
+    if (remake) {
+        move(position);
+        if (visible) {
+            show();
+        }
+        UpdateSizeHints();
+    }
+    update();
 }
 
 void QtMainWindow::ShowOptionsWindow() {
@@ -314,13 +376,15 @@ void QtMainWindow::paintEvent(QPaintEvent*) {
     }
     // The picture inside the client area; glass wherever it does not reach (before the first
     // frame, or while a resize waits for its frame).
-    const QRect picture = QRect(client.topLeft(), shown_.size()) & client;
+    const QImage& image = ShownImage();
+    const QSize size = picture_ != nullptr ? pictureSize_ : image.size();
+    const QRect picture = QRect(client.topLeft(), size) & client;
     const QRegion uncovered = QRegion(client) - QRegion(picture);
     for (const QRect& part : uncovered) {
-        painter.fillRect(part, QColor::fromRgba(GlassPixel));
+        painter.fillRect(part, QColor::fromRgba(translucent_ ? GlassPixel : 0xFF000000u));
     }
-    if (!shown_.isNull() && !picture.isEmpty()) {
-        painter.drawImage(picture.topLeft(), shown_, QRect(QPoint(0, 0), picture.size()));
+    if (!image.isNull() && !picture.isEmpty()) {
+        painter.drawImage(picture.topLeft(), image, QRect(QPoint(0, 0), picture.size()));
     }
 }
 
@@ -479,6 +543,7 @@ void QtMainWindow::mouseReleaseEvent(QMouseEvent*) {
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    picture_ = nullptr; // the picture goes with the window's logic
     if (logic_ != nullptr && !destroyed_) {
         destroyed_ = true;
         logic_->OnDestroy();

@@ -7,6 +7,7 @@
 #include "app/WindowSystem.h"
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -62,6 +63,9 @@ protected:
 
 private:
     void ApplyFlags();
+    const QImage& ShownImage();
+    // Makes the window translucent or opaque as a compositor starts or stops.
+    void FollowCompositor();
     // The width of the frame this window draws around its client area (frameless only).
     int Border() const;
     void RememberProgramSize(QSize size);
@@ -86,7 +90,15 @@ private:
     QPoint initialPosition_;
     bool placed_ = false;
     std::vector<MenuItem> menu_;
-    QImage shown_; // what the window shows: the last copied picture, black as glass
+    // What the window shows. Opaque (no compositor): the copied picture itself, read at the
+    // paint. Translucent: a copy of it with black as glass.
+    bool translucent_ = false;
+    const Surface* picture_ = nullptr;
+    QSize pictureSize_;
+    QImage wrapped_; // over picture_'s pixels
+    const uint32_t* wrappedPixels_ = nullptr;
+    QImage shown_;
+    QTimer compositorWatch_;
 };
 
 } // namespace ondrel

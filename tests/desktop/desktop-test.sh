@@ -328,6 +328,33 @@ if start; then
         fail "frame, top-most or sizes not saved: $(tr '\n' ' ' <"$settings")"
 fi
 
+# Glass only where a compositor runs: the window is opaque (depth 24) without one, made again
+# translucent (depth 32) when one starts, and opaque again when it stops, showing the view
+# throughout.
+depth() { xwininfo -id "$(window_id)" 2>/dev/null | awk '/Depth:/ {print $2}'; }
+wait_depth() { # depth
+    for _ in $(seq 80); do
+        [ "$(depth)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+printf '[MAIN]\nMODE=101\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    [ "$(depth)" = 24 ] && pass || fail "opaque window without a compositor: depth $(depth)"
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    compositor=$!
+    wait_depth 32 && pass || fail "no translucent window under a compositor: depth $(depth)"
+    kill "$compositor"
+    wait "$compositor" 2>/dev/null
+    wait_depth 24 && pass || fail "still translucent after the compositor stopped: $(depth)"
+    window=$(window_id)
+    sleep 1
+    capture decibel-after-compositor 380x70
+    [ "$(pixel 23 16)" = "24 240 24" ] && pass || fail "no picture after the compositor: $(pixel 23 16)"
+    stop
+fi
+
 # Settings survive SIGTERM and come back: view, size and position.
 printf '[MAIN]\nMODE=107\nWIN_X=240\nWIN_Y=160\n[SIZE]\nSCOPEX=300\nSCOPEY=100\n' >"$settings"
 start && stop

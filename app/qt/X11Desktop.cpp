@@ -1,4 +1,4 @@
-#include "app/qt/X11SizeHints.h"
+#include "app/qt/X11Desktop.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace ondrel {
 namespace {
@@ -62,6 +63,37 @@ void SetAspectHint(QWindow* window, int ratio, int border) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
                         XCB_ATOM_WM_SIZE_HINTS, 32, SizeHintFields, hints.data());
     xcb_flush(connection);
+}
+
+bool CompositorRunning() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return true;
+    }
+    xcb_connection_t* connection = x11->connection();
+    int display = 0, screen = 0;
+    char* host = nullptr;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) != 0) {
+        std::free(host);
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()),
+        nullptr);
+    if (atom == nullptr) {
+        return false;
+    }
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE) {
+        return false; // nobody ever named it: no compositor has run
+    }
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool running = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return running;
 }
 
 } // namespace ondrel
