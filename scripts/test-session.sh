@@ -1,5 +1,6 @@
-# Shell functions for tests that need a desktop: a private PulseAudio server with a null sink
-# whose monitor is the default source, and a virtual X display with a small window manager.
+# Shell functions for tests that need a desktop: a private PulseAudio (or PipeWire) server with
+# a null sink whose monitor is the default source, and a virtual X display with a small window
+# manager.
 # Everything runs under one temporary folder and is stopped by process id. Source this file.
 
 session_start_sound() { # folder
@@ -25,6 +26,72 @@ PA
     # A silent player keeps the null sink rendering in small blocks.
     pacat --playback --device=ondrel_test --latency-msec=${SESSION_SILENCE_LATENCY_MS:-20} /dev/zero 2>/dev/null &
     SESSION_PIDS+=("$!")
+}
+
+# PipeWire with its PulseAudio service, the server of current desktops: a private session bus
+# (WirePlumber needs one), pipewire, wireplumber and pipewire-pulse with folders of their own,
+# and the same null sink as above. session_kill_pipewire ends the servers as a crash would;
+# session_start_pipewire_servers starts them again on the same bus.
+session_start_pipewire() { # folder
+    local dir=$1/pipewire
+    mkdir -p "$dir/runtime" "$dir/home" "$dir/config" "$dir/state" "$dir/data"
+    chmod 700 "$dir/runtime" "$dir/home" "$dir/config" "$dir/state" "$dir/data"
+    SESSION_PIPEWIRE=$dir
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/runtime/bus" \
+        >"$dir/bus.log" 2>&1 &
+    SESSION_PIDS+=("$!")
+    for _ in $(seq 100); do
+        [ -S "$dir/runtime/bus" ] && break
+        sleep 0.05
+    done
+    session_start_pipewire_servers
+}
+
+session_pipewire_run() { # command...: runs it with the servers' own folders and bus
+    local dir=$SESSION_PIPEWIRE
+    XDG_RUNTIME_DIR=$dir/runtime HOME=$dir/home XDG_CONFIG_HOME=$dir/config \
+        XDG_STATE_HOME=$dir/state XDG_DATA_HOME=$dir/data PIPEWIRE_LOG_SYSTEMD=false \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/runtime/bus" "$@" >>"$dir/server.log" 2>&1 &
+    SESSION_PIDS+=("$!")
+    SESSION_PIPEWIRE_PIDS+=("$!")
+}
+
+session_start_pipewire_servers() {
+    local dir=$SESSION_PIPEWIRE
+    SESSION_PIPEWIRE_PIDS=()
+    session_pipewire_run pipewire
+    for _ in $(seq 100); do
+        [ -S "$dir/runtime/pipewire-0" ] && break
+        sleep 0.05
+    done
+    session_pipewire_run wireplumber
+    session_pipewire_run pipewire-pulse
+    export PULSE_SERVER=unix:$dir/runtime/pulse/native
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.05
+    done
+    pactl info >/dev/null 2>&1 || { echo "the private PipeWire server did not start"; return 1; }
+    pactl load-module module-null-sink sink_name=ondrel_test rate=22050 channels=2 \
+        sink_properties=device.description=ondrel_test >/dev/null
+    for _ in $(seq 100); do # WirePlumber takes a moment to see the new sink
+        pactl set-default-sink ondrel_test 2>/dev/null &&
+            pactl set-default-source ondrel_test.monitor 2>/dev/null && break
+        sleep 0.05
+    done
+    pacat --playback --device=ondrel_test --latency-msec=${SESSION_SILENCE_LATENCY_MS:-20} /dev/zero 2>/dev/null &
+    SESSION_PIDS+=("$!")
+}
+
+session_kill_pipewire() {
+    local pid
+    for pid in "${SESSION_PIPEWIRE_PIDS[@]}"; do
+        kill -KILL "$pid" 2>/dev/null
+    done
+    for pid in "${SESSION_PIPEWIRE_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    rm -f "$SESSION_PIPEWIRE/runtime/pipewire-0" "$SESSION_PIPEWIRE/runtime/pipewire-0.lock"
 }
 
 session_start_display() { # folder

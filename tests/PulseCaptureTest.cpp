@@ -1,10 +1,11 @@
-// The sound server's capture backend against a real, private PulseAudio server.
+// The sound server's capture backend against a real, private server: PulseAudio, and PipeWire
+// with its PulseAudio service.
 
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/PulseCaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
 
-#include "PulseServer.h"
+#include "SoundServer.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +62,11 @@ template <typename Done> void Pump(PulseCaptureDevice& device, double seconds, D
     }
 }
 
-class PulseCaptureTest : public ::testing::Test {
+class PulseCaptureTest : public ::testing::TestWithParam<test::ServerKind> {
 protected:
     void SetUp() override {
-        if (!test::PulseServer::Available()) {
-            GTEST_SKIP() << "pulseaudio is not installed";
+        if (!test::SoundServer::Available(GetParam())) {
+            GTEST_SKIP() << test::NameOf(GetParam()) << " is not installed";
         }
         old_ = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
         ASSERT_TRUE(server.Start());
@@ -89,11 +90,11 @@ protected:
     }
 
     test::TempFolder folder;
-    test::PulseServer server{folder.path() / "pulse"};
+    test::SoundServer server{GetParam(), folder.path() / "server"};
     std::string old_;
 };
 
-TEST_F(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
+TEST_P(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
     // A tone plays between the open and the start, then silence: the first frames are silent.
     PulseCaptureDevice device;
     Analyser analyser;
@@ -109,7 +110,7 @@ TEST_F(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
         pid_t player = server.Play(Tone(40));
         Pump(monitor, 10.0, [&] { return heard.level > 10; });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        test::PulseServer::End(player);
+        test::SoundServer::End(player);
         monitorBuffers.FreeCaptureBuffers(monitor);
         ASSERT_GT(heard.level, 10) << "the tone never played";
     }
@@ -124,7 +125,7 @@ TEST_F(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
     }
 }
 
-TEST_F(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
+TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     PulseCaptureDevice device;
     Analyser analyser;
     CaptureBuffers buffers;
@@ -135,19 +136,22 @@ TEST_F(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     // bins beside it; the phase of the recording against the blocks is the server's.
     auto atBin = [&] { return analyser.peak >= 39 && analyser.peak <= 41; };
     Pump(device, 8, [&] { return analyser.frames > 20 && atBin() && analyser.level > 30; });
-    test::PulseServer::End(player);
+    test::SoundServer::End(player);
     buffers.FreeCaptureBuffers(device);
     EXPECT_GT(analyser.frames, 20);
     EXPECT_TRUE(atBin()) << analyser.peak;
     EXPECT_GT(analyser.level, 30.0);
 }
 
-TEST_F(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
+TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
     {
+        // PulseAudio refuses a source it does not know; PipeWire records from the default one.
         setenv("PULSE_SOURCE", "no_such_source", 1);
         PulseCaptureDevice device;
         Analyser analyser;
-        EXPECT_EQ(device.Open(analyser), MMSYSERR_BADDEVICEID);
+        EXPECT_EQ(device.Open(analyser), GetParam() == test::ServerKind::PulseAudio
+                                             ? MMSYSERR_BADDEVICEID
+                                             : CaptureOk);
         unsetenv("PULSE_SOURCE");
     }
     server.Stop();
@@ -168,7 +172,7 @@ TEST_F(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
     }
 }
 
-TEST_F(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
+TEST_P(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
     PulseCaptureDevice device;
     Analyser analyser;
     CaptureBuffers buffers;
@@ -192,6 +196,11 @@ TEST_F(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
     EXPECT_LT(seconds, 4.0);
     buffers.FreeCaptureBuffers(device);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseCaptureTest,
+                         ::testing::Values(test::ServerKind::PulseAudio,
+                                           test::ServerKind::PipeWire),
+                         [](const auto& server) { return std::string(test::NameOf(server.param)); });
 
 } // namespace
 } // namespace ondrel

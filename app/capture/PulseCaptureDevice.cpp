@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -340,7 +341,10 @@ void PulseCaptureDevice::Start() {
         return;
     }
     std::shared_ptr<Shared> shared = shared_;
-    shared_->thread = std::thread([shared] { shared->Run(); });
+    shared_->thread = std::thread([shared] {
+        pthread_setname_np(pthread_self(), "ondrel-capture"); // as tools like top show it
+        shared->Run();
+    });
 }
 
 void PulseCaptureDevice::Stop() {

@@ -4,10 +4,14 @@
 # views is shown, captured and checked for its structure; then a SIGTERM must save the
 # settings, and a second start must restore them.
 #
-#   desktop-test.sh ONDREL DEMO_SIGNAL
+# With "pipewire" as the third argument the sound server is PipeWire with its PulseAudio
+# service instead, and the check is one view and the program's recovery from a server crash.
+#
+#   desktop-test.sh ONDREL DEMO_SIGNAL [pulseaudio|pipewire]
 set -u
 ondrel=$1
 signal_tool=$2
+sound_server=${3:-pulseaudio}
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../../scripts/test-session.sh"
@@ -27,7 +31,11 @@ pass() { passes=$((passes + 1)); }
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-session_start_sound "$work" || exit 1
+if [ "$sound_server" = pipewire ]; then
+    session_start_pipewire "$work" || exit 1
+else
+    session_start_sound "$work" || exit 1
+fi
 session_start_display "$work" || exit 1
 
 "$signal_tool" --tone 40 120 "$work/tone.wav" || exit 1
@@ -184,6 +192,36 @@ check_view() {
         ;;
     esac
 }
+
+if [ "$sound_server" = pipewire ]; then
+    # The tone's bar, then a crash of PipeWire and its PulseAudio service: once they are back
+    # (and the tone plays again), the program shows the tone again by itself.
+    printf '[MAIN]\nMODE=103\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+    if start; then
+        check_view 103
+        session_kill_pipewire
+        sleep 1
+        restarted=$(date +%s.%N)
+        session_start_pipewire_servers || fail "PipeWire did not start again"
+        paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
+        SESSION_PIDS+=("$!")
+        back=""
+        for _ in $(seq 60); do
+            sleep 0.1
+            import -window "$window" "$work/back.png" 2>/dev/null || continue
+            shot="$work/back.png"
+            [ "$(largest lit_bar 39 40 41)" -gt 20 ] && back=$(date +%s.%N) && break
+        done
+        [ -n "$back" ] && pass || fail "no tone drawn after PipeWire came back"
+        [ -n "$back" ] && awk -v a="$restarted" -v b="$back" \
+            'BEGIN { printf "drawing again %.2f s after the servers were started again\n", b - a }'
+        kill -0 "$app" 2>/dev/null && pass || fail "the program ended with the server"
+        stop
+    fi
+    echo "desktop (PipeWire): $passes passed, $failures failed"
+    [ "$failures" -eq 0 ]
+    exit
+fi
 
 for mode in 101 102 103 104 105 106 107; do
     printf '[MAIN]\nMODE=%s\nWIN_X=100\nWIN_Y=100\n' "$mode" >"$settings"
