@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# The running program under load: CPU use of the real window with live capture of a tone,
-# per view at its default size, from the process's own accounting (/proc/PID/stat), as a share
-# of one core; then the latency from a tone's onset to the first frame that shows it.
+# The running program under load: CPU use of the real window with live capture of a tone, per
+# sound server (PulseAudio, and PipeWire with its PulseAudio service) and per view at its
+# default size, as a share of one core from the process's own accounting (/proc/PID/stat),
+# split by thread (/proc/PID/task/*/stat): the GUI thread, the capture thread, and the rest
+# (Qt's X11 event reader and the like). Each figure is the median of ROUNDS runs (default 3),
+# the views taking turns within each round. Then the latency from a tone's onset to the first
+# frame that shows it, under PulseAudio.
+#
+# With BENCH_BASELINE naming another build of the program, every run is made with both, one
+# after the other, and the table shows both and their ratio: a comparison within one run.
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
 set -u
@@ -9,6 +16,8 @@ ondrel=$1
 signal_tool=$2
 latency_bench=$3
 seconds=${4:-30}
+rounds=${BENCH_ROUNDS:-3}
+baseline=${BENCH_BASELINE:-}
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../scripts/test-session.sh"
@@ -17,39 +26,99 @@ work=$(mktemp -d)
 trap 'session_stop; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-session_start_sound "$work" || exit 1
 session_start_display "$work" || exit 1
 
-"$signal_tool" --tone 40 600 "$work/tone.wav" || exit 1
+"$signal_tool" --tone 40 3600 "$work/tone.wav" || exit 1
 "$signal_tool" --tone 40 3 "$work/short.wav" || exit 1
-paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
-player=$!
-
-mkdir -p "$work/bin/Program Data"
-cp "$ondrel" "$work/bin/ondrel"
 ticks_per_second=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Each build runs from a folder of its own, where it keeps its settings.
+builds=(new)
+mkdir -p "$work/new/Program Data" && cp "$ondrel" "$work/new/ondrel"
+if [ -n "$baseline" ]; then
+    builds+=(baseline)
+    mkdir -p "$work/baseline/Program Data" && cp "$baseline" "$work/baseline/ondrel"
+fi
 
-echo "CPU over ${seconds} s per view; the sink renders behind a player of" \
-    "${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
-printf '\n%-18s %12s\n' "view (default size)" "CPU, one core"
-for mode in 101 102 103 104 105 106 107; do
-    printf '[MAIN]\nMODE=%s\n' "$mode" >"$work/bin/Program Data/Level.dat"
-    "$work/bin/ondrel" >>"$work/app.log" 2>&1 &
+# "total gui capture other" CPU ticks of a process so far.
+thread_ticks() { # pid
+    awk -v pid="$1" '{
+        # The name is in parentheses and may hold spaces: count fields after it.
+        line = $0; sub(/^.*\) /, "", line); split(line, f, " ")
+        ticks = f[12] + f[13]
+        name = $0; sub(/^[^(]*\(/, "", name); sub(/\).*$/, "", name)
+        tid = FILENAME; sub(/\/stat$/, "", tid); sub(/^.*\//, "", tid)
+        if (tid == pid) gui += ticks; else if (name == "ondrel-capture") capture += ticks; else other += ticks
+    } END { print gui + capture + other, gui + 0, capture + 0, other + 0 }' /proc/"$1"/task/*/stat
+}
+
+measure() { # build view: prints "total gui capture other" as % of one core
+    local build=$1 mode=$2 app before after
+    printf '[MAIN]\nMODE=%s\n' "$mode" >"$work/$build/Program Data/Level.dat"
+    "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
     app=$!
     sleep 3 # start-up and the first frames are not the steady state
-    before=$(cpu_ticks "$app")
+    before=$(thread_ticks "$app")
     sleep "$seconds"
-    after=$(cpu_ticks "$app")
+    after=$(thread_ticks "$app")
     kill -TERM "$app"
     wait "$app"
-    awk -v m="$mode" -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" \
-        'BEGIN { printf "%-18s %11.2f%%\n", m, 100 * t / (hz * s) }'
+    awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN {
+        split(b, x, " "); split(a, y, " ")
+        for (i = 1; i <= 4; ++i) printf "%s%.2f", (i > 1 ? " " : ""), 100 * (y[i] - x[i]) / (hz * s)
+        print ""
+    }'
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+bench_server() { # server
+    local server=$1 player round mode build column
+    if [ "$server" = pipewire ]; then
+        session_start_pipewire "$work" || return 1
+    else
+        session_start_sound "$work" || return 1
+    fi
+    paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
+    player=$!
+    for round in $(seq "$rounds"); do
+        for mode in 101 102 103 104 105 106 107; do
+            for build in "${builds[@]}"; do
+                echo "$(measure "$build" "$mode")" >>"$work/$server-$build-$mode"
+            done
+        done
+    done
+    kill "$player" 2>/dev/null
+    wait "$player" 2>/dev/null
+    for mode in 101 102 103 104 105 106 107; do
+        printf '%-11s %-5s' "$server" "$mode"
+        for build in "${builds[@]}"; do
+            for column in 1 2 3 4; do
+                printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' "$work/$server-$build-$mode" | median)"
+            done
+        done
+        if [ -n "$baseline" ]; then
+            new=$(awk '{ print $1 }' "$work/$server-new-$mode" | median)
+            old=$(awk '{ print $1 }' "$work/$server-baseline-$mode" | median)
+            awk -v n="$new" -v o="$old" 'BEGIN { printf "   %.2f", (o > 0 ? n / o : 0) }'
+        fi
+        echo
+    done
+    session_stop # the display goes too: start it again for the next server
+    session_start_display "$work" || return 1
+}
+
+echo "CPU of one core over ${seconds} s per view, median of $rounds runs; the sink renders" \
+    "behind a player of ${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
+header='  total      GUI  capture    other'
+printf '\n%-11s %-5s %s' server view "$header"
+[ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
+echo
+for server in pulseaudio pipewire; do
+    bench_server "$server" || echo "$server: could not be started"
 done
-kill "$player" 2>/dev/null
-wait "$player" 2>/dev/null
-echo "(goal: under 2% of one core for every view)"
+echo "(goal: under 2% of one core for every view; aim for 1%)"
 
 echo
+session_start_sound "$work" || exit 1
 "$latency_bench" "$work/short.wav" 10
