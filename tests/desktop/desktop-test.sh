@@ -66,8 +66,29 @@ start() {
     window=$id
 }
 
+# Waits up to SECONDS for a process of ours to end; false (and the process killed) if it did not.
+wait_bounded() { # pid seconds
+    local _
+    for _ in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null; then
+        kill -KILL "$1" 2>/dev/null
+        wait "$1" 2>/dev/null
+        return 1
+    fi
+    return 0
+}
+
 stop() {
     kill -TERM "$app"
+    if ! wait_bounded "$app" 20; then
+        fail "the program did not end within 20 s of SIGTERM"
+        tail -n 20 "$work/app.log"
+        app=""
+        return
+    fi
     wait "$app"
     local status=$?
     app=""
@@ -357,7 +378,7 @@ if start; then
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && pass ||
         fail "top-most lost at the view switch"
     kill "$xev"
-    wait "$xev" 2>/dev/null
+    wait_bounded "$xev" 5
     unmaps=$(grep -c UnmapNotify "$work/xev.log")
     [ "$unmaps" -eq 0 ] && pass || fail "the window was unmapped $unmaps times"
     stop
@@ -369,7 +390,13 @@ fi
 # Glass only where a compositor runs: the window is opaque (depth 24) without one, made again
 # translucent (depth 32) when one starts, and opaque again when it stops, showing the view
 # throughout.
-depth() { xwininfo -id "$(window_id)" 2>/dev/null | awk '/Depth:/ {print $2}'; }
+depth() {
+    # While the window is made again there is none for a moment (and xwininfo given no id
+    # would wait for a click).
+    local id
+    id=$(window_id)
+    [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | awk '/Depth:/ {print $2}'
+}
 wait_depth() { # depth
     for _ in $(seq 80); do
         [ "$(depth)" = "$1" ] && return 0
@@ -384,7 +411,7 @@ if start; then
     compositor=$!
     wait_depth 32 && pass || fail "no translucent window under a compositor: depth $(depth)"
     kill "$compositor"
-    wait "$compositor" 2>/dev/null
+    wait_bounded "$compositor" 5
     wait_depth 24 && pass || fail "still translucent after the compositor stopped: $(depth)"
     window=$(window_id)
     sleep 1
