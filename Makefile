@@ -5,16 +5,19 @@ MAKEFLAGS += --no-print-directory
 #   make run    install what is missing, build and start the desktop monitor
 #   make demo   render a synthesized recording through every view into build/demo
 #   make fuzz   run each fuzz target for FUZZ_SECONDS under AddressSanitizer and UBSan
+#   make windows  cross-build the Windows program (mingw-w64) into build/windows/Ondrel-win64.zip
 
 BUILD    := build/release
 SANITIZE := build/sanitize
 FUZZ     := build/fuzz
+WINDOWS  := build/windows
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 
 DEMO       := build/demo
 DEMO_VIEWS := decibel analog spectrum-detail spectrum spectrum-simple trace scope
 
-.PHONY: all deps build test test-release test-sanitize bench demo run fuzz clean
+.PHONY: all deps build test test-release test-sanitize test-windows windows bench demo run fuzz \
+	clean
 
 all: build
 
@@ -39,7 +42,27 @@ test-sanitize: deps $(SANITIZE)/CMakeCache.txt
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-test: test-release test-sanitize
+# The Windows build under Wine: its unit tests, its imports, the same pixels as on Linux and
+# the real program (tests/win32/run-tests.sh).
+test-windows: windows build
+	bash tests/win32/run-tests.sh $(WINDOWS) $(BUILD)
+
+test: test-release test-sanitize test-windows
+
+# The Windows program, cross-built with mingw-w64: ondrel.exe and ondrel-render.exe, linked
+# statically, with a read-me, in one zip.
+$(WINDOWS)/CMakeCache.txt: | deps
+	cmake -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+
+windows: deps $(WINDOWS)/CMakeCache.txt
+	cmake --build $(WINDOWS) -j $(JOBS)
+	@rm -rf $(WINDOWS)/package && mkdir -p $(WINDOWS)/package/Ondrel
+	cp $(WINDOWS)/app/win32/ondrel.exe $(WINDOWS)/tools/ondrel-render.exe $(WINDOWS)/package/Ondrel/
+	cp packaging/README-Windows.txt $(WINDOWS)/package/Ondrel/README.txt
+	cd $(WINDOWS)/package && rm -f ../Ondrel-win64.zip && \
+		cmake -E tar cf ../Ondrel-win64.zip --format=zip Ondrel
+	@echo "Windows program: $(WINDOWS)/Ondrel-win64.zip"
 
 # The core and renderer benchmarks, then the running program under a virtual display with a
 # private sound server (CPU per view over BENCH_SECONDS, and latency).

@@ -70,7 +70,7 @@ void MainWindow::OnDestroy() {
 }
 
 bool MainWindow::OnSize(int sizeType) {
-    if (sizeType != SIZE_RESTORED) {
+    if (sizeType != SizeRestored) {
         return false;
     }
     const Rect client = system_.GetClientRect();
@@ -122,20 +122,20 @@ void MainWindow::OnPaint() {
 }
 
 void MainWindow::OnKeyDown(int key) {
-    if (!settings_.NoFrame || key != VK_CONTROL) {
+    if (!settings_.NoFrame || key != KeyControl) {
         return;
     }
-    system_.SetStyle(system_.GetStyle() | WS_THICKFRAME);
+    system_.SetStyle(system_.GetStyle() | StyleThickFrame);
     system_.RecomputeFrame(false);
 }
 
 void MainWindow::OnKeyUp(int key) {
-    if (!settings_.NoFrame || key != VK_CONTROL) {
+    if (!settings_.NoFrame || key != KeyControl) {
         return;
     }
-    system_.SetStyle(system_.GetStyle() ^ WS_THICKFRAME);
+    system_.SetStyle(system_.GetStyle() ^ StyleThickFrame);
     system_.RecomputeFrame(false);
-    OnSize(SIZE_RESTORED);
+    OnSize(SizeRestored);
 }
 
 void MainWindow::OnSystemCommand(int id) {
@@ -169,18 +169,18 @@ bool MainWindow::OnSizing(int edge, Rect& proposed) {
     int width = proposed.width() - frameWidth;
     int height = proposed.height() - frameHeight;
     switch (edge) {
-    case WMSZ_LEFT:
-    case WMSZ_RIGHT:
+    case EdgeLeft:
+    case EdgeRight:
         height = static_cast<int>(width * 0.25);
         break;
-    case WMSZ_TOP:
-    case WMSZ_BOTTOM:
+    case EdgeTop:
+    case EdgeBottom:
         width = 4 * height;
         break;
-    case WMSZ_TOPLEFT:
-    case WMSZ_TOPRIGHT:
-    case WMSZ_BOTTOMLEFT:
-    case WMSZ_BOTTOMRIGHT:
+    case EdgeTopLeft:
+    case EdgeTopRight:
+    case EdgeBottomLeft:
+    case EdgeBottomRight:
         if (width > 4 * height) {
             height = static_cast<int>(width * 0.25);
         } else {
@@ -241,18 +241,18 @@ void MainWindow::ApplyWindowFrame(int width, int height) {
 }
 
 void MainWindow::ExtendSystemMenu() {
-    system_.InsertMenuItem(0, Separator());
+    system_.InsertMenuEntry(0, Separator());
     int position = 0;
     for (const CommandItem& item : ViewItems) {
-        system_.InsertMenuItem(position++, MenuItem{item.id, item.label, false, false});
+        system_.InsertMenuEntry(position++, MenuItem{item.id, item.label, false, false});
     }
-    system_.InsertMenuItem(7, Separator());
-    system_.InsertMenuItem(8, MenuItem{IDM_MOSTTOP, MostTopLabel, settings_.MostTop, false});
-    system_.InsertMenuItem(9, MenuItem{IDM_NOFRAME, NoFrameLabel, settings_.NoFrame, false});
-    system_.InsertMenuItem(10, MenuItem{IDM_OPTIONS, OptionsLabel, false, false});
-    system_.RemoveMenuItem(SC_RESTORE);
-    system_.RemoveMenuItem(SC_MAXIMIZE);
-    system_.InsertMenuItem(13, Separator());
+    system_.InsertMenuEntry(7, Separator());
+    system_.InsertMenuEntry(8, MenuItem{IDM_MOSTTOP, MostTopLabel, settings_.MostTop, false});
+    system_.InsertMenuEntry(9, MenuItem{IDM_NOFRAME, NoFrameLabel, settings_.NoFrame, false});
+    system_.InsertMenuEntry(10, MenuItem{IDM_OPTIONS, OptionsLabel, false, false});
+    system_.RemoveMenuItem(CommandRestore);
+    system_.RemoveMenuItem(CommandMaximize);
+    system_.InsertMenuEntry(13, Separator());
 }
 
 void MainWindow::OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) {

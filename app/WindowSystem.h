@@ -1,12 +1,18 @@
 #pragma once
 
 // What the main window's logic needs of the window system, kept free of any toolkit so that
-// the logic runs in tests against a recording double and, later, on other platforms. The Qt
-// implementation is app/qt/QtMainWindow.
+// the logic runs in tests against a recording double and on both platforms: app/qt/QtMainWindow
+// on Linux, app/win32/Win32MainWindow on Windows.
+//
+// The values below are the Windows platform's own (WS_POPUP, SC_CLOSE, SIZE_RESTORED,
+// VK_CONTROL, WMSZ_LEFT, ...), under names of this project: <windows.h> defines the platform
+// names as macros, so a header that declared them would break wherever it came second. The
+// Windows frontend checks at compile time that each value equals the platform's
+// (app/win32/PlatformValues.h).
 //
 // Window styles are the classic style bits; the implementation turns them into its own frame:
-// a caption means a normal frame, WS_POPUP without a caption a frameless window, and
-// WS_THICKFRAME a border the user can size the window by.
+// a caption means a normal frame, StylePopup without a caption a frameless window, and
+// StyleThickFrame a border the user can size the window by.
 
 #include "views/Surface.h"
 
@@ -16,42 +22,42 @@
 
 namespace ondrel {
 
-inline constexpr uint32_t WS_POPUP = 0x80000000;
-inline constexpr uint32_t WS_VISIBLE = 0x10000000;
-inline constexpr uint32_t WS_CAPTION = 0x00C00000;
-inline constexpr uint32_t WS_BORDER = 0x00800000;
-inline constexpr uint32_t WS_SYSMENU = 0x00080000;
-inline constexpr uint32_t WS_THICKFRAME = 0x00040000;
-inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
+inline constexpr uint32_t StylePopup = 0x80000000;
+inline constexpr uint32_t StyleVisible = 0x10000000;
+inline constexpr uint32_t StyleCaption = 0x00C00000;
+inline constexpr uint32_t StyleBorder = 0x00800000;
+inline constexpr uint32_t StyleSysMenu = 0x00080000;
+inline constexpr uint32_t StyleThickFrame = 0x00040000;
+inline constexpr uint32_t StyleMinimizeBox = 0x00020000;
 
 inline constexpr uint32_t FramedStyle = 0x10CE0000;    // visible, caption, menu, sizing, minimize
 inline constexpr uint32_t FramelessStyle = 0x90880000; // popup, visible, thin border, menu
 inline constexpr uint32_t CreationStyle = 0x00CC0000;  // caption, menu, sizing; not yet visible
 
 // The platform's own items of the window menu.
-inline constexpr int SC_SIZE = 61440;
-inline constexpr int SC_MOVE = 61456;
-inline constexpr int SC_MINIMIZE = 61472;
-inline constexpr int SC_MAXIMIZE = 61488;
-inline constexpr int SC_CLOSE = 61536;
-inline constexpr int SC_RESTORE = 61728;
+inline constexpr int CommandSize = 61440;
+inline constexpr int CommandMove = 61456;
+inline constexpr int CommandMinimize = 61472;
+inline constexpr int CommandMaximize = 61488;
+inline constexpr int CommandClose = 61536;
+inline constexpr int CommandRestore = 61728;
 
 // Size types of a resize.
-inline constexpr int SIZE_RESTORED = 0;
-inline constexpr int SIZE_MINIMIZED = 1;
-inline constexpr int SIZE_MAXIMIZED = 2;
+inline constexpr int SizeRestored = 0;
+inline constexpr int SizeMinimized = 1;
+inline constexpr int SizeMaximized = 2;
 
-inline constexpr int VK_CONTROL = 17;
+inline constexpr int KeyControl = 17;
 
 // The edge a user drags while sizing the window.
-inline constexpr int WMSZ_LEFT = 1;
-inline constexpr int WMSZ_RIGHT = 2;
-inline constexpr int WMSZ_TOP = 3;
-inline constexpr int WMSZ_TOPLEFT = 4;
-inline constexpr int WMSZ_TOPRIGHT = 5;
-inline constexpr int WMSZ_BOTTOM = 6;
-inline constexpr int WMSZ_BOTTOMLEFT = 7;
-inline constexpr int WMSZ_BOTTOMRIGHT = 8;
+inline constexpr int EdgeLeft = 1;
+inline constexpr int EdgeRight = 2;
+inline constexpr int EdgeTop = 3;
+inline constexpr int EdgeTopLeft = 4;
+inline constexpr int EdgeTopRight = 5;
+inline constexpr int EdgeBottom = 6;
+inline constexpr int EdgeBottomLeft = 7;
+inline constexpr int EdgeBottomRight = 8;
 
 struct Rect {
     int left = 0;
@@ -102,7 +108,7 @@ public:
     virtual void DefaultSystemCommand(int id) = 0;
 
     // The window menu, which the right-click pop-up shows too.
-    virtual void InsertMenuItem(int position, const MenuItem& item) = 0;
+    virtual void InsertMenuEntry(int position, const MenuItem& item) = 0;
     virtual void RemoveMenuItem(int id) = 0;
     virtual void SetMenuCheck(int id, bool checked) = 0;
     virtual Point CursorPosition() const = 0;

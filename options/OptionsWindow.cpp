@@ -14,24 +14,10 @@
 namespace ondrel {
 namespace {
 
-constexpr int GainMaximum = 1000;
-
 // The client area the controls need: the combo box ends at 5 + 220 across and, closed,
 // about 232 down. With its caption and border the window is about 260 × 260.
 constexpr int ClientWidth = 254;
 constexpr int ClientHeight = 236;
-
-constexpr const char* StyleNames[] = {
-    "クラシック表示",
-    "White - Black",
-    "White - Dark Black",
-    "火焔",
-    "水のしぶき",
-    "カラーグラデーション - 1",
-    "カラーグラデーション - 2",
-    "カラーグラデーション - 3",
-    "カラーグラデーション - 4",
-};
 
 // The GUI font of the controls: small enough for their 14- and 15-pixel rows.
 QFont GuiFont() {
@@ -61,7 +47,7 @@ OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
     setFixedSize(ClientWidth, ClientHeight);
 
     // The controls in their creation order, at their client positions.
-    Place(new QLabel(Text("増幅コントロール"), this), 2, 2, 180, 20);
+    Place(new QLabel(Text(GainLabel), this), 2, 2, 180, 20);
     gain_ = Place(new QSlider(Qt::Horizontal, this), 5, 20, 200, 22);
     gain_->setRange(0, GainMaximum);
     gain_->setTickPosition(QSlider::TicksBelow);
@@ -69,17 +55,17 @@ OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
     gain_->setValue(settings_.Power); // outside the range the thumb sits at the nearer end
     gainValue_ = Place(new QLabel(this), 210, 26, 20, 12);
     redrawLow_ =
-        Place(new QCheckBox(Text("描画速度 1/2 (Ver 1.3 シミュレート)"), this), 5, 50, 240, 14);
-    onFilter_ = Place(new QCheckBox(Text("sin 窓を適用する"), this), 5, 67, 240, 14);
-    Place(new QLabel(Text("値減算処理モード"), this), 2, 85, 180, 14);
-    smoothing_[0] = Place(new QRadioButton(Text("リアルタイム (処理なし)"), this), 5, 105, 140, 15);
-    smoothing_[1] = Place(new QRadioButton(Text("平均値減算"), this), 5, 125, 80, 15);
-    smoothing_[2] = Place(new QRadioButton(Text("定量値減算"), this), 5, 145, 80, 15);
-    speed_[0] = Place(new QRadioButton(Text("高速"), this), 150, 115, 50, 15);
-    speed_[1] = Place(new QRadioButton(Text("低速"), this), 150, 135, 50, 15);
-    Place(new QLabel(Text("スペクトラムアナライザ"), this), 2, 170, 200, 14);
-    leftReversal_ = Place(new QCheckBox(Text("左チャンネル反転"), this), 5, 190, 100, 14);
-    rightReversal_ = Place(new QCheckBox(Text("右チャンネル反転"), this), 140, 190, 100, 14);
+        Place(new QCheckBox(Text(RedrawLowLabel), this), 5, 50, 240, 14);
+    onFilter_ = Place(new QCheckBox(Text(OnFilterLabel), this), 5, 67, 240, 14);
+    Place(new QLabel(Text(SmoothingLabel), this), 2, 85, 180, 14);
+    smoothing_[0] = Place(new QRadioButton(Text(SmoothingLabels[0]), this), 5, 105, 140, 15);
+    smoothing_[1] = Place(new QRadioButton(Text(SmoothingLabels[1]), this), 5, 125, 80, 15);
+    smoothing_[2] = Place(new QRadioButton(Text(SmoothingLabels[2]), this), 5, 145, 80, 15);
+    speed_[0] = Place(new QRadioButton(Text(SpeedLabels[0]), this), 150, 115, 50, 15);
+    speed_[1] = Place(new QRadioButton(Text(SpeedLabels[1]), this), 150, 135, 50, 15);
+    Place(new QLabel(Text(SpectrumLabel), this), 2, 170, 200, 14);
+    leftReversal_ = Place(new QCheckBox(Text(LeftReversalLabel), this), 5, 190, 100, 14);
+    rightReversal_ = Place(new QCheckBox(Text(RightReversalLabel), this), 140, 190, 100, 14);
     colourStyle_ = Place(new QComboBox(this), 5, 210, 220, 22);
 
     // Two radio groups; checking one button of a group unchecks the others of that group.

@@ -5,6 +5,7 @@
 // Cancel, and the window saves nothing itself (the settings are saved when the main window
 // closes). Closing the window hides it; showing it again shows it as it was.
 
+#include "options/OptionsTexts.h"
 #include "settings/Settings.h"
 
 #include <QWidget>
@@ -20,8 +21,6 @@ class QRadioButton;
 class QSlider;
 
 namespace ondrel {
-
-inline constexpr char OptionsWindowTitle[] = "Ondrel オプションウィンドウ";
 
 class OptionsWindow : public QWidget {
 public:

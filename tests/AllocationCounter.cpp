@@ -6,13 +6,23 @@
 #include <new>
 
 namespace {
+
+// The usable size of a heap block, as the C library reports it.
+size_t BlockSize(void* p) {
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
 std::atomic<size_t> g_allocations{0};
 std::atomic<size_t> g_liveBytes{0};
 std::atomic<size_t> g_peakBytes{0};
 
 void Release(void* p) noexcept {
     if (p != nullptr) {
-        g_liveBytes -= malloc_usable_size(p);
+        g_liveBytes -= BlockSize(p);
         std::free(p);
     }
 }
@@ -37,7 +47,7 @@ void ondrel::test::ResetPeakHeapBytes() {
 void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        const size_t live = g_liveBytes += malloc_usable_size(p);
+        const size_t live = g_liveBytes += BlockSize(p);
         size_t peak = g_peakBytes.load();
         while (live > peak && !g_peakBytes.compare_exchange_weak(peak, live)) {
         }

@@ -1,11 +1,13 @@
 #include "views/Analog.h"
 
 #include "AllocationCounter.h"
+#include "TestPlatform.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace ondrel {
 namespace {
@@ -90,11 +92,11 @@ TEST(DrawAnalog, PaintsArcsAndNeedlesNearTheirGeometry) {
     DrawAnalog(target, state, Level(0), Level(0), 480, 120);
     // Scale points on the arc, radius 120.15 around (120, 150): angle (j + 30) × π/200.
     auto arc = [&](int j) {
-        const double a = (j + 30) * M_PI / 200;
+        const double a = (j + 30) * std::numbers::pi / 200;
         return std::pair{static_cast<int>(std::lround(120 - 120.15 * std::cos(a))),
                          static_cast<int>(std::lround(150 - 120.15 * std::sin(a)))};
     };
-    auto near = [&](std::pair<int, int> p, auto test) {
+    auto nearPoint = [&](std::pair<int, int> p, auto test) {
         for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
                 if (test(target.GetPixel(p.first + dx, p.second + dy))) {
@@ -104,16 +106,16 @@ TEST(DrawAnalog, PaintsArcsAndNeedlesNearTheirGeometry) {
         }
         return false;
     };
-    EXPECT_TRUE(near(arc(30), [](Colour c) { return GreenOf(c) > 120 && RedOf(c) < 100; }));
-    EXPECT_TRUE(near(arc(85), [](Colour c) { return GreenOf(c) > 120 && RedOf(c) > 120; }));
-    EXPECT_TRUE(near(arc(99), [](Colour c) { return RedOf(c) > 120 && GreenOf(c) < 60; }));
-    EXPECT_TRUE(near(arc(120), [](Colour c) { return RedOf(c) > 120 && GreenOf(c) < 60; }));
-    EXPECT_FALSE(near({60, 100}, [](Colour c) { return c != Black; })); // inside the dial
+    EXPECT_TRUE(nearPoint(arc(30), [](Colour c) { return GreenOf(c) > 120 && RedOf(c) < 100; }));
+    EXPECT_TRUE(nearPoint(arc(85), [](Colour c) { return GreenOf(c) > 120 && RedOf(c) > 120; }));
+    EXPECT_TRUE(nearPoint(arc(99), [](Colour c) { return RedOf(c) > 120 && GreenOf(c) < 60; }));
+    EXPECT_TRUE(nearPoint(arc(120), [](Colour c) { return RedOf(c) > 120 && GreenOf(c) < 60; }));
+    EXPECT_FALSE(nearPoint({60, 100}, [](Colour c) { return c != Black; })); // inside the dial
 
     // The needle at rest points from the pivot to (5, 80); its middle is on the line.
-    EXPECT_TRUE(near({(120 + 5) / 2, (150 + 80) / 2}, Reddish));
-    EXPECT_TRUE(near({8, 82}, Reddish));
-    EXPECT_FALSE(near({232, 76}, Reddish));
+    EXPECT_TRUE(nearPoint({(120 + 5) / 2, (150 + 80) / 2}, Reddish));
+    EXPECT_TRUE(nearPoint({8, 82}, Reddish));
+    EXPECT_FALSE(nearPoint({232, 76}, Reddish));
 
     // Captions above height 60, "VU" in white.
     EXPECT_TRUE(test::AnyPixel(target, 81, 50, 180, 70, Rgb(240, 240, 240)));
@@ -125,6 +127,9 @@ TEST(DrawAnalog, PaintsArcsAndNeedlesNearTheirGeometry) {
 }
 
 TEST(DrawAnalog, NeedleIsCentredOnItsLineWithPixelCentresOnWholeCoordinates) {
+    if (test::RunningUnderWine()) {
+        GTEST_SKIP() << "Wine's GDI+ does not anti-alias lines";
+    }
     // The default view at rest: the left needle runs from (120, 150) to (5, 80). In each column
     // the needle's light, weighted by row, must centre on the exact line (anti-aliased drawing
     // puts pixel centres on whole coordinates, so pixel row y is centred on y).
@@ -161,7 +166,7 @@ TEST(DrawAnalog, ScaleSpansEndFlatSoTheRedSpanDoesNotBulgeOverTheYellow) {
     for (int y = 0; y < 120; ++y) {
         for (int x = 120; x < 480; ++x) {
             const double dx = x - 120.0, dy = y - 150.0;
-            const double point = std::atan2(-dy, -dx) * 200 / M_PI - 30; // scale point index
+            const double point = std::atan2(-dy, -dx) * 200 / std::numbers::pi - 30; // scale point index
             if (std::abs(std::hypot(dx, dy) - 120.15) > 0.5 || point < 94 || point > 95.6) {
                 continue;
             }

@@ -157,14 +157,14 @@ TEST_F(MainWindowTest, ProportionRuleOfTheAnalogMeter) {
         int expectWidth, expectHeight;
     };
     const Case cases[] = {
-        {WMSZ_LEFT, 403, 120, 403, 100},
-        {WMSZ_RIGHT, 403, 50, 403, 100},
-        {WMSZ_BOTTOM, 480, 90, 360, 90},
-        {WMSZ_TOP, 100, 90, 360, 90},
-        {WMSZ_BOTTOMRIGHT, 500, 100, 500, 125},
-        {WMSZ_TOPLEFT, 300, 100, 400, 100},
-        {WMSZ_TOPRIGHT, 400, 100, 400, 100},
-        {WMSZ_BOTTOMLEFT, 401, 100, 401, 100},
+        {EdgeLeft, 403, 120, 403, 100},
+        {EdgeRight, 403, 50, 403, 100},
+        {EdgeBottom, 480, 90, 360, 90},
+        {EdgeTop, 100, 90, 360, 90},
+        {EdgeBottomRight, 500, 100, 500, 125},
+        {EdgeTopLeft, 300, 100, 400, 100},
+        {EdgeTopRight, 400, 100, 400, 100},
+        {EdgeBottomLeft, 401, 100, 401, 100},
         {0, 333, 77, 333, 77},
         {9, 333, 77, 333, 77},
     };
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, ProportionRuleOfTheAnalogMeter) {
     }
     main->HandleCommand(IDM_TRACE);
     Rect proposed{0, 0, 100, 100};
-    EXPECT_TRUE(main->OnSizing(WMSZ_LEFT, proposed));
+    EXPECT_TRUE(main->OnSizing(EdgeLeft, proposed));
     EXPECT_EQ(proposed, (Rect{0, 0, 100, 100}));
 }
 
@@ -187,9 +187,9 @@ TEST_F(MainWindowTest, SizeBookkeepingStoresRestoredSizesOnly) {
     settings.Mode = IDM_SPECTRUM;
     Create();
     system.client = Rect{0, 0, 500, 200};
-    EXPECT_FALSE(main->OnSize(SIZE_MINIMIZED));
+    EXPECT_FALSE(main->OnSize(SizeMinimized));
     EXPECT_EQ(settings.Digital.DigitalSize, (ViewSize{360, 128}));
-    EXPECT_TRUE(main->OnSize(SIZE_RESTORED));
+    EXPECT_TRUE(main->OnSize(SizeRestored));
     EXPECT_EQ(settings.Digital.DigitalSize, (ViewSize{500, 200}));
     EXPECT_TRUE(main->pipeline().resizePending());
     Frame();
@@ -246,24 +246,24 @@ TEST_F(MainWindowTest, PaintsAlternateFrameByFrameWithRedrawLowExceptForTheScope
 TEST_F(MainWindowTest, CtrlShowsTheSizingBorderOnlyWhenFrameless) {
     Create();
     system.calls.clear();
-    main->OnKeyDown(VK_CONTROL);
-    main->OnKeyUp(VK_CONTROL);
+    main->OnKeyDown(KeyControl);
+    main->OnKeyUp(KeyControl);
     EXPECT_TRUE(system.calls.empty()); // framed: nothing
 
     main->HandleCommand(IDM_NOFRAME);
     system.DeliverPosted();
-    main->OnKeyDown(VK_CONTROL);
-    main->OnKeyDown(VK_CONTROL); // repeats set the same bit
-    EXPECT_EQ(system.style, FramelessStyle | WS_THICKFRAME);
+    main->OnKeyDown(KeyControl);
+    main->OnKeyDown(KeyControl); // repeats set the same bit
+    EXPECT_EQ(system.style, FramelessStyle | StyleThickFrame);
     main->OnKeyDown('A');
-    main->OnKeyUp(VK_CONTROL);
+    main->OnKeyUp(KeyControl);
     EXPECT_EQ(system.style, FramelessStyle);
     // A release whose press went elsewhere toggles the border on; the next press and release
     // take it off again.
-    main->OnKeyUp(VK_CONTROL);
-    EXPECT_EQ(system.style, FramelessStyle | WS_THICKFRAME);
-    main->OnKeyDown(VK_CONTROL);
-    main->OnKeyUp(VK_CONTROL);
+    main->OnKeyUp(KeyControl);
+    EXPECT_EQ(system.style, FramelessStyle | StyleThickFrame);
+    main->OnKeyDown(KeyControl);
+    main->OnKeyUp(KeyControl);
     EXPECT_EQ(system.style, FramelessStyle);
 }
 
@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, PopupPostsTheChoiceAndDragStartsAMove) {
     EXPECT_EQ(settings.Mode, IDM_TRACE);
     EXPECT_EQ(system.calls.back(), "Default 106");
     system.calls.clear();
-    main->OnSystemCommand(SC_CLOSE);
+    main->OnSystemCommand(CommandClose);
     EXPECT_EQ(system.calls, std::vector<std::string>{"Default 61536"});
     system.calls.clear();
     main->OnLeftButtonDown();
@@ -294,12 +294,12 @@ TEST_F(MainWindowTest, OpenErrorsShowTheirMessageAndQuit) {
         int result;
         const char* contains;
     };
-    const Case cases[] = {{MMSYSERR_BADDEVICEID, "MMSYSERR_BADDEVICEID"},
-                          {MMSYSERR_ALLOCATED, "MMSYSERR_ALLOCATED"},
-                          {MMSYSERR_NODRIVER, "MMSYSERR_NODRIVER"},
-                          {MMSYSERR_NOMEM, "MMSYSERR_NOMEM"},
-                          {WAVERR_BADFORMAT, "WAVERR_BADFORMAT"},
-                          {MMSYSERR_ERROR, nullptr},
+    const Case cases[] = {{CaptureBadDeviceId, "MMSYSERR_BADDEVICEID"},
+                          {CaptureAllocated, "MMSYSERR_ALLOCATED"},
+                          {CaptureNoDriver, "MMSYSERR_NODRIVER"},
+                          {CaptureNoMemory, "MMSYSERR_NOMEM"},
+                          {CaptureBadFormat, "WAVERR_BADFORMAT"},
+                          {CaptureErrorOther, nullptr},
                           {3, nullptr},
                           {33, nullptr}};
     for (const Case& c : cases) {
@@ -315,7 +315,7 @@ TEST_F(MainWindowTest, OpenErrorsShowTheirMessageAndQuit) {
         EXPECT_EQ(system.MenuText().find("101"), std::string::npos); // nothing else set up
         EXPECT_EQ(device->addCount, 0);
     }
-    EXPECT_EQ(std::string(CaptureErrorMessage(MMSYSERR_ALLOCATED)),
+    EXPECT_EQ(std::string(CaptureErrorMessage(CaptureAllocated)),
               "エラーが発生しました。\n\nエラー内容：MMSYSERR_ALLOCATED\n"
               "指定されたリソースはすでに割り当てられています。\n\n"
               "ほかのプログラム(例：インスタントメッセンジャー等）が\n"

@@ -150,22 +150,22 @@ TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
         PulseCaptureDevice device;
         Analyser analyser;
         EXPECT_EQ(device.Open(analyser), GetParam() == test::ServerKind::PulseAudio
-                                             ? MMSYSERR_BADDEVICEID
+                                             ? CaptureBadDeviceId
                                              : CaptureOk);
         unsetenv("PULSE_SOURCE");
     }
     server.Stop();
     PulseCaptureDevice device;
     Analyser analyser;
-    EXPECT_EQ(device.Open(analyser), MMSYSERR_NODRIVER);
+    EXPECT_EQ(device.Open(analyser), CaptureNoDriver);
     // The server's answers that cannot be provoked here, by their PulseAudio numbers.
     const std::pair<int, int> codes[] = {
-        {1, MMSYSERR_ALLOCATED},  // access
-        {26, MMSYSERR_ALLOCATED}, // busy
-        {3, WAVERR_BADFORMAT},    // invalid argument
-        {19, WAVERR_BADFORMAT},   // not supported
-        {7, MMSYSERR_ERROR},      // protocol
-        {10, MMSYSERR_ERROR},     // internal
+        {1, CaptureAllocated},  // access
+        {26, CaptureAllocated}, // busy
+        {3, CaptureBadFormat},    // invalid argument
+        {19, CaptureBadFormat},   // not supported
+        {7, CaptureErrorOther},      // protocol
+        {10, CaptureErrorOther},     // internal
     };
     for (auto [error, code] : codes) {
         EXPECT_EQ(PulseCaptureDevice::CodeForPulseError(error), code) << error;

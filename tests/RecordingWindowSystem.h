@@ -32,10 +32,10 @@ public:
     int paintsPosted = 0;
     int quits = 0;
     // The platform's standard window menu.
-    std::vector<MenuItem> menu = {{SC_RESTORE, "Restore"},   {SC_MOVE, "Move"},
-                                  {SC_SIZE, "Size"},         {SC_MINIMIZE, "Minimize"},
-                                  {SC_MAXIMIZE, "Maximize"}, {0, "", false, true},
-                                  {SC_CLOSE, "Close"}};
+    std::vector<MenuItem> menu = {{CommandRestore, "Restore"},   {CommandMove, "Move"},
+                                  {CommandSize, "Size"},         {CommandMinimize, "Minimize"},
+                                  {CommandMaximize, "Maximize"}, {0, "", false, true},
+                                  {CommandClose, "Close"}};
 
     uint32_t GetStyle() const override { return style; }
     void SetStyle(uint32_t s) override {
@@ -44,7 +44,7 @@ public:
     }
     Rect AdjustWindowRect(Rect c, uint32_t s) const override {
         const int side = Side(s);
-        const int top = side + ((s & WS_CAPTION) == WS_CAPTION ? CaptionHeight : 0);
+        const int top = side + ((s & StyleCaption) == StyleCaption ? CaptionHeight : 0);
         return Rect{c.left - side, c.top - top, c.right + side, c.bottom + side};
     }
     void ResizeWindow(int outerWidth, int outerHeight, bool top) override {
@@ -56,7 +56,7 @@ public:
         if (!(next == client)) {
             client = next;
             if (window != nullptr) {
-                window->OnSize(SIZE_RESTORED);
+                window->OnSize(SizeRestored);
             }
         }
     }
@@ -87,7 +87,7 @@ public:
         Record("PostQuit");
     }
     void DefaultSystemCommand(int id) override { Record("Default " + std::to_string(id)); }
-    void InsertMenuItem(int index, const MenuItem& item) override {
+    void InsertMenuEntry(int index, const MenuItem& item) override {
         const auto at = menu.begin() + std::clamp<int>(index, 0, static_cast<int>(menu.size()));
         menu.insert(at, item);
     }
@@ -121,7 +121,7 @@ public:
     // Delivers the posted resizes, as the message loop would.
     void DeliverPosted() {
         for (; posted > 0; --posted) {
-            window->OnSize(SIZE_RESTORED);
+            window->OnSize(SizeRestored);
         }
     }
     bool Checked(int id) const {
@@ -143,10 +143,10 @@ public:
 
 private:
     static int Side(uint32_t s) {
-        if ((s & WS_THICKFRAME) != 0) {
-            return FrameBorder + ((s & WS_CAPTION) == WS_CAPTION ? 0 : ThinBorder);
+        if ((s & StyleThickFrame) != 0) {
+            return FrameBorder + ((s & StyleCaption) == StyleCaption ? 0 : ThinBorder);
         }
-        return (s & WS_BORDER) != 0 ? ThinBorder : 0;
+        return (s & StyleBorder) != 0 ? ThinBorder : 0;
     }
     static std::string Hex(uint32_t v) {
         char text[16];

@@ -228,7 +228,7 @@ TEST(Surface, TextCellIsOpaqueAndClipped) {
     s.FillRect(0, 0, 200, 40, White);
     s.SetTextColour(Rgb(200, 200, 200));
     s.SetBackgroundColour(Black);
-    s.TextOut(10, 5, "Left Channel.");
+    s.WriteText(10, 5, "Left Channel.");
     const TextExtent extent = s.textCells().Measure("Left Channel.", DefaultGuiFont());
     ASSERT_GT(extent.width, 40);
     ASSERT_GT(extent.height, 8);
@@ -245,10 +245,10 @@ TEST(Surface, TextCellIsOpaqueAndClipped) {
     EXPECT_EQ(s.GetPixel(9, 5), White);
     EXPECT_EQ(s.GetPixel(10 + extent.width, 5), White);
     EXPECT_EQ(s.GetPixel(10, 5 + extent.height), White);
-    s.TextOut(-30, -5, "Right Channel.");
-    s.TextOut(190, 35, "Right Channel.");
-    s.TextOut(INT_MAX, INT_MAX, "Right Channel.");
-    s.TextOut(INT_MIN, INT_MIN, "Right Channel.");
+    s.WriteText(-30, -5, "Right Channel.");
+    s.WriteText(190, 35, "Right Channel.");
+    s.WriteText(INT_MAX, INT_MAX, "Right Channel.");
+    s.WriteText(INT_MIN, INT_MIN, "Right Channel.");
 }
 
 } // namespace

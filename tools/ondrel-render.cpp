@@ -5,11 +5,10 @@
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/WavCaptureDevice.h"
 #include "dsp/FramePipeline.h"
+#include "settings/PlatformFiles.h"
 #include "settings/SettingsFile.h"
+#include "tools/RenderPlatform.h"
 #include "views/ViewLimits.h"
-
-#include <QGuiApplication>
-#include <QImage>
 
 #include <cerrno>
 #include <charconv>
@@ -149,12 +148,6 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-QImage ViewPicture(const Surface& backBuffer, int w, int h) {
-    const QImage whole(reinterpret_cast<const uchar*>(backBuffer.pixels()), backBuffer.width(),
-                       backBuffer.height(), backBuffer.width() * 4, QImage::Format_RGB32);
-    return whole.copy(0, 0, std::min(w, backBuffer.width()), std::min(h, backBuffer.height()));
-}
-
 class Renderer : public CaptureTarget, public PaintTarget {
 public:
     Renderer(Settings& settings, const SineWindowTable& window, const Options& options)
@@ -166,9 +159,9 @@ public:
         pipeline_.SetResizePending();
 
         std::error_code error;
-        perFrame_ = !options_.out.empty() && std::filesystem::is_directory(options_.out, error);
+        perFrame_ = !options_.out.empty() && std::filesystem::is_directory(PathFromUtf8(options_.out), error);
         if (!options_.out.empty() && !perFrame_ &&
-            std::filesystem::path(options_.out).extension() != ".png") {
+            PathFromUtf8(options_.out).extension() != ".png") {
             Fail("--out " + options_.out + ": expected a .png file or an existing directory");
         }
         // A picture needs at least one pixel each way; an edited settings file can store less.
@@ -180,7 +173,7 @@ public:
                  " holds no picture (give --size)");
         }
         if (!options_.values.empty()) {
-            values_ = std::fopen(options_.values.c_str(), "w");
+            values_ = OpenFileForWriting(PathFromUtf8(options_.values));
             if (values_ == nullptr) {
                 Fail("--values " + options_.values + ": cannot write: " + std::strerror(errno));
             }
@@ -202,7 +195,7 @@ public:
             Fail(options_.input + ": no frames to render (the input holds no samples)");
         }
         if (!options_.out.empty() && !perFrame_) {
-            Save(options_.out);
+            Save(PathFromUtf8(options_.out));
         }
     }
 
@@ -215,7 +208,7 @@ public:
         if (perFrame_) {
             char name[32];
             std::snprintf(name, sizeof name, "frame-%06lld.png", frame_);
-            Save((std::filesystem::path(options_.out) / name).string());
+            Save(PathFromUtf8(options_.out) / name);
         }
     }
 
@@ -234,12 +227,11 @@ private:
         std::fputc('\n', values_);
     }
 
-    void Save(const std::string& path) {
+    void Save(const std::filesystem::path& path) {
         const ViewSize& size = *pipeline_.currentViewSize();
-        const QImage picture = ViewPicture(pipeline_.backBuffer(), ClampViewDimension(size.Width),
-                                           ClampViewDimension(size.Height));
-        if (picture.isNull() || !picture.save(QString::fromStdString(path), "PNG")) {
-            Fail("--out " + path + ": cannot write the picture");
+        if (!SavePicture(path, pipeline_.backBuffer(), ClampViewDimension(size.Width),
+                         ClampViewDimension(size.Height))) {
+            Fail("--out " + Utf8Of(path) + ": cannot write the picture");
         }
     }
 
@@ -251,38 +243,23 @@ private:
     long long frame_ = 0;
 };
 
-// Qt's notes about the missing runtime folder on a headless machine say nothing about the
-// picture; every other message goes through.
-QtMessageHandler g_qtHandler = nullptr;
-
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.startsWith(QStringLiteral("QStandardPaths:")) || g_qtHandler == nullptr) {
-        return;
-    }
-    g_qtHandler(type, context, text);
-}
-
 } // namespace
 
-int main(int argc, char** argv) {
+// Called by the platform's entry point (tools/*/RenderMain.cpp) with the arguments as UTF-8.
+int RenderMain(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    g_qtHandler = qInstallMessageHandler(FilterQtMessages);
-
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    QGuiApplication application(argc, argv);
+    StartRenderPlatform(argc, argv);
 
     Settings settings;
     if (!options.settings.empty()) {
         std::error_code error;
-        if (!std::filesystem::is_regular_file(options.settings, error)) {
+        if (!std::filesystem::is_regular_file(PathFromUtf8(options.settings), error)) {
             Fail("--settings " + options.settings + ": no such settings file");
         }
     }
-    InitSettings(settings, options.settings, 1080);
+    InitSettings(settings, PathFromUtf8(options.settings), 1080);
     if (!options.settings.empty()) {
-        TransferSettings(settings, options.settings, TransferLoad);
+        TransferSettings(settings, PathFromUtf8(options.settings), TransferLoad);
     }
 
     WavCaptureDevice device;

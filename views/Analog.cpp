@@ -22,7 +22,7 @@ constexpr Argb NeedleArgb = MakeArgb(255, 250, 100, 100);
 // The classic font call's script-family request for the dial captions.
 Font DialFont(int height, bool underline) {
     constexpr int Bold = 700, TrueTypePrecision = 4, DraftQuality = 1, ScriptFamily = 64;
-    return CreateFont(height, 0, 0, 0, Bold, true, underline, false, 0, TrueTypePrecision, 0,
+    return MakeFont(height, 0, 0, 0, Bold, true, underline, false, 0, TrueTypePrecision, 0,
                       DraftQuality, ScriptFamily, nullptr);
 }
 
@@ -80,8 +80,8 @@ void DrawBackground(AnalogState& state, int w, int h) {
         cache.SelectFont(label);
         cache.SetBackgroundColour(Black);
         cache.SetTextColour(White);
-        cache.TextOut(static_cast<int>(w * 0.21875), static_cast<int>(h * 0.7), "VU");
-        cache.TextOut(static_cast<int>(w * 0.72), static_cast<int>(h * 0.7), "VU");
+        cache.WriteText(static_cast<int>(w * 0.21875), static_cast<int>(h * 0.7), "VU");
+        cache.WriteText(static_cast<int>(w * 0.72), static_cast<int>(h * 0.7), "VU");
     }
 }
 

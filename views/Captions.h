@@ -12,8 +12,8 @@ inline void DrawChannelCaptions(Surface& target, int leftX, int leftY, int right
     target.SelectFont(DefaultGuiFont());
     target.SetTextColour(CaptionColour);
     target.SetBackgroundColour(Black);
-    target.TextOut(leftX, leftY, LeftCaption);
-    target.TextOut(rightX, rightY, RightCaption);
+    target.WriteText(leftX, leftY, LeftCaption);
+    target.WriteText(rightX, rightY, RightCaption);
 }
 
 } // namespace ondrel

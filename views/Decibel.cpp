@@ -71,11 +71,11 @@ void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int 
         cache.SetBackgroundColour(Black);
         cache.SetTextColour(White);
         if (h > 40) {
-            cache.TextOut(-140 - static_cast<int>(-0.5 * w), 1 - static_cast<int>(-0.38 * h),
+            cache.WriteText(-140 - static_cast<int>(-0.5 * w), 1 - static_cast<int>(-0.38 * h),
                           DecibelTitle);
         }
-        cache.TextOut(10, layout.rowTopL, "L");
-        cache.TextOut(10, layout.rowTopR, "R");
+        cache.WriteText(10, layout.rowTopL, "L");
+        cache.WriteText(10, layout.rowTopR, "R");
 
         layout.lampCount = (w - 40 == 0 || layout.spacing <= 0) ? 0 : (w - 40) / layout.spacing;
 

@@ -201,7 +201,7 @@ void Surface::Ellipse(int left, int top, int right, int bottom) {
     }
 }
 
-void Surface::TextOut(int x, int y, std::string_view text) {
+void Surface::WriteText(int x, int y, std::string_view text) {
     textCells_.Draw(*this, x, y, text, font_, textColour_, backgroundColour_);
 }
 

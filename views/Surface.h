@@ -11,7 +11,7 @@
 //   round ends: a disc of the pen's width around each end point.
 // - Ellipse outlines the box with the pen centred on its border and fills the inside with the
 //   brush.
-// - TextOut writes text whose cell is filled with the background colour (opaque), the cell's
+// - WriteText writes text whose cell is filled with the background colour (opaque), the cell's
 //   top-left corner at (x, y).
 // - BitBlt copies a block, correct when source and target are one surface and overlap; parts
 //   of the source outside it contribute nothing.
@@ -93,7 +93,7 @@ public:
     void SetTextColour(Colour colour) { textColour_ = colour; }
     void SetBackgroundColour(Colour colour) { backgroundColour_ = colour; }
     // Writes `text` (UTF-8) with the current font and colours.
-    void TextOut(int x, int y, std::string_view text);
+    void WriteText(int x, int y, std::string_view text);
     // The text cells this surface has rendered, kept across frames and resizes (bounded).
     TextCellCache& textCells() { return textCells_; }
 

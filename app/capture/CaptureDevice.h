@@ -16,14 +16,16 @@
 
 namespace ondrel {
 
-// Results of Open, with the waveform-audio codes the program has messages for.
+// Results of Open, with the waveform-audio codes the program has messages for (MMSYSERR_ERROR,
+// MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_NODRIVER, MMSYSERR_NOMEM and
+// WAVERR_BADFORMAT on Windows, whose <mmsystem.h> defines those names as macros).
 inline constexpr int CaptureOk = 0;
-inline constexpr int MMSYSERR_ERROR = 1;
-inline constexpr int MMSYSERR_BADDEVICEID = 2;
-inline constexpr int MMSYSERR_ALLOCATED = 4;
-inline constexpr int MMSYSERR_NODRIVER = 6;
-inline constexpr int MMSYSERR_NOMEM = 7;
-inline constexpr int WAVERR_BADFORMAT = 32;
+inline constexpr int CaptureErrorOther = 1;
+inline constexpr int CaptureBadDeviceId = 2;
+inline constexpr int CaptureAllocated = 4;
+inline constexpr int CaptureNoDriver = 6;
+inline constexpr int CaptureNoMemory = 7;
+inline constexpr int CaptureBadFormat = 32;
 
 inline constexpr int CaptureChannels = 2;
 inline constexpr int CaptureSampleRate = 22050;

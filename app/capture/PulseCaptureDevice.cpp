@@ -287,40 +287,40 @@ int PulseCaptureDevice::CodeForPulseError(int error) {
     case PA_ERR_TIMEOUT:
     case PA_ERR_CONNECTIONTERMINATED:
     case PA_ERR_VERSION:
-        return MMSYSERR_NODRIVER;
+        return CaptureNoDriver;
     case PA_ERR_NOENTITY:
-        return MMSYSERR_BADDEVICEID;
+        return CaptureBadDeviceId;
     case PA_ERR_ACCESS:
     case PA_ERR_AUTHKEY:
     case PA_ERR_BUSY:
     case PA_ERR_EXIST:
-        return MMSYSERR_ALLOCATED;
+        return CaptureAllocated;
     case PA_ERR_INVALID:
     case PA_ERR_NOTSUPPORTED:
     case PA_ERR_NOTIMPLEMENTED:
-        return WAVERR_BADFORMAT;
+        return CaptureBadFormat;
     default:
-        return MMSYSERR_ERROR;
+        return CaptureErrorOther;
     }
 }
 
 int PulseCaptureDevice::Open(CaptureTarget& target) {
     Shared& s = *shared_;
     if (s.loop != nullptr || s.thread.joinable()) {
-        return MMSYSERR_ALLOCATED;
+        return CaptureAllocated;
     }
     int error = 0;
     try {
         error = s.Connect(true);
     } catch (const std::bad_alloc&) {
-        return MMSYSERR_NOMEM;
+        return CaptureNoMemory;
     }
     if (error != 0) {
         return CodeForPulseError(error);
     }
     if (s.pipe[0] < 0 && pipe2(s.pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         s.Disconnect();
-        return MMSYSERR_NOMEM;
+        return CaptureNoMemory;
     }
     target_ = &target;
     return CaptureOk;

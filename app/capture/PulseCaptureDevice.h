@@ -27,9 +27,9 @@ public:
     PulseCaptureDevice& operator=(const PulseCaptureDevice&) = delete;
 
     // Connects to the server and opens the record stream; CaptureOk or the waveform-audio
-    // code standing for the server's answer (no server: MMSYSERR_NODRIVER; no such source:
-    // MMSYSERR_BADDEVICEID; busy or refused: MMSYSERR_ALLOCATED; format refused:
-    // WAVERR_BADFORMAT; out of memory: MMSYSERR_NOMEM; anything else: MMSYSERR_ERROR).
+    // code standing for the server's answer (no server: CaptureNoDriver; no such source:
+    // CaptureBadDeviceId; busy or refused: CaptureAllocated; format refused:
+    // CaptureBadFormat; out of memory: CaptureNoMemory; anything else: CaptureErrorOther).
     int Open(CaptureTarget& target) override;
     void Prepare(CaptureHeader& header) override { header.prepared = true; }
     void AddBuffer(CaptureHeader& header) override;

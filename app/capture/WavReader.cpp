@@ -1,5 +1,7 @@
 #include "app/capture/WavReader.h"
 
+#include "settings/PlatformFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -52,9 +54,10 @@ bool WavReader::Fail(std::string& error, const std::string& what) {
 bool WavReader::Open(const std::string& path, std::string& error) {
     name_ = path == "-" ? "standard input" : path;
     if (path == "-") {
+        UseBinaryStandardInput();
         file_ = stdin;
     } else {
-        file_ = std::fopen(path.c_str(), "rb");
+        file_ = OpenFileForReading(PathFromUtf8(path));
         if (file_ == nullptr) {
             return Fail(error, std::string("cannot open: ") + std::strerror(errno));
         }

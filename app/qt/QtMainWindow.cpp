@@ -29,13 +29,13 @@ const QColor SizingBorderColour(176, 176, 176);
 // The width of the frame the program draws itself for a window of `style`: none for a framed
 // window (its frame is the window manager's), one pixel or the sizing border for a frameless one.
 int DrawnBorderOf(uint32_t style) {
-    if ((style & WS_CAPTION) == WS_CAPTION) {
+    if ((style & StyleCaption) == StyleCaption) {
         return 0;
     }
-    if (style & WS_THICKFRAME) {
+    if (style & StyleThickFrame) {
         return SizingBorder;
     }
-    return (style & WS_BORDER) ? ThinBorder : 0;
+    return (style & StyleBorder) ? ThinBorder : 0;
 }
 
 // Black is the glass of the window: a translucent dark tint where a compositor runs, plain
@@ -65,10 +65,10 @@ QtMainWindow::QtMainWindow() {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The platform's standard window menu, which the program extends.
-    menu_ = {{SC_RESTORE, "元のサイズに戻す(&R)"}, {SC_MOVE, "移動(&M)"},
-             {SC_SIZE, "サイズ変更(&S)"},          {SC_MINIMIZE, "最小化(&N)"},
-             {SC_MAXIMIZE, "最大化(&X)"},          {0, "", false, true},
-             {SC_CLOSE, "閉じる(&C)\tAlt+F4"}};
+    menu_ = {{CommandRestore, "元のサイズに戻す(&R)"}, {CommandMove, "移動(&M)"},
+             {CommandSize, "サイズ変更(&S)"},          {CommandMinimize, "最小化(&N)"},
+             {CommandMaximize, "最大化(&X)"},          {0, "", false, true},
+             {CommandClose, "閉じる(&C)\tAlt+F4"}};
     ApplyFlags();
     resize(1, 1); // the window has no size of its own until a view is applied
 }
@@ -79,10 +79,10 @@ int QtMainWindow::Border() const {
 
 void QtMainWindow::ApplyFlags() {
     Qt::WindowFlags flags = Qt::Window;
-    if ((style_ & WS_CAPTION) == WS_CAPTION) {
+    if ((style_ & StyleCaption) == StyleCaption) {
         flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::CustomizeWindowHint;
-        if (style_ & WS_MINIMIZEBOX) {
+        if (style_ & StyleMinimizeBox) {
             flags |= Qt::WindowMinimizeButtonHint;
         }
     } else {
@@ -182,7 +182,7 @@ Rect QtMainWindow::GetWindowRect() const {
 void QtMainWindow::PostResize() {
     QTimer::singleShot(0, this, [this] {
         if (logic_ != nullptr && !destroyed_) {
-            logic_->OnSize(SIZE_RESTORED);
+            logic_->OnSize(SizeRestored);
         }
     });
 }
@@ -201,20 +201,20 @@ void QtMainWindow::PostQuit() {
 
 void QtMainWindow::DefaultSystemCommand(int id) {
     switch (id) {
-    case SC_MOVE:
+    case CommandMove:
         if (windowHandle() != nullptr) {
             windowHandle()->startSystemMove();
         }
         break;
-    case SC_SIZE:
+    case CommandSize:
         if (windowHandle() != nullptr) {
             windowHandle()->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
         }
         break;
-    case SC_MINIMIZE:
+    case CommandMinimize:
         showMinimized();
         break;
-    case SC_CLOSE:
+    case CommandClose:
         close();
         break;
     default:
@@ -222,7 +222,7 @@ void QtMainWindow::DefaultSystemCommand(int id) {
     }
 }
 
-void QtMainWindow::InsertMenuItem(int position, const MenuItem& item) {
+void QtMainWindow::InsertMenuEntry(int position, const MenuItem& item) {
     const auto at = menu_.begin() + std::clamp<int>(position, 0, static_cast<int>(menu_.size()));
     menu_.insert(at, item);
 }
@@ -256,7 +256,7 @@ int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
         const bool program = item.id >= IDM_DECIBEL && item.id <= IDM_OPTIONS;
         action->setCheckable(program && item.id != IDM_OPTIONS);
         action->setChecked(item.checked);
-        if (item.id == SC_MINIMIZE) {
+        if (item.id == CommandMinimize) {
             action->setEnabled(!isMinimized());
         }
     }
@@ -371,7 +371,7 @@ void QtMainWindow::paintEvent(QPaintEvent*) {
     if (border > 0) {
         const QRegion frame = QRegion(rect()) - QRegion(client);
         for (const QRect& part : frame) {
-            painter.fillRect(part, style_ & WS_THICKFRAME ? SizingBorderColour : ThinBorderColour);
+            painter.fillRect(part, style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour);
         }
     }
     // The picture inside the client area; glass wherever it does not reach (before the first
@@ -396,11 +396,11 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
     }
     // A maximized window keeps the view's stored size (and its proportion) as it was.
     if (isMaximized() || isFullScreen()) {
-        logic_->OnSize(SIZE_MAXIMIZED);
+        logic_->OnSize(SizeMaximized);
         return;
     }
     // The view keeps the size the window really has, whatever follows.
-    logic_->OnSize(SIZE_RESTORED);
+    logic_->OnSize(SizeRestored);
     const QSize now = event->size();
     if (IsProgramSize(now) || !event->oldSize().isValid() || now.width() <= 1 ||
         now.height() <= 1) {
@@ -412,9 +412,9 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
     const QSize old = event->oldSize();
     const bool widthChanged = now.width() != old.width();
     const bool heightChanged = now.height() != old.height();
-    const int edge = widthChanged && heightChanged ? WMSZ_BOTTOMRIGHT
-                     : widthChanged                ? WMSZ_RIGHT
-                                                   : WMSZ_BOTTOM;
+    const int edge = widthChanged && heightChanged ? EdgeBottomRight
+                     : widthChanged                ? EdgeRight
+                                                   : EdgeBottom;
     Rect proposed{0, 0, now.width(), now.height()};
     logic_->OnSizing(edge, proposed);
     if (proposed.width() != now.width() || proposed.height() != now.height()) {
@@ -446,13 +446,13 @@ void QtMainWindow::changeEvent(QEvent* event) {
     }
     if (isMinimized()) {
         wasMinimized_ = true;
-        logic_->OnSize(SIZE_MINIMIZED);
+        logic_->OnSize(SizeMinimized);
     } else if (isMaximized() || isFullScreen()) {
         wasMaximized_ = true;
-        logic_->OnSize(SIZE_MAXIMIZED);
+        logic_->OnSize(SizeMaximized);
     } else if (wasMinimized_ || wasMaximized_) {
         wasMinimized_ = wasMaximized_ = false;
-        logic_->OnSize(SIZE_RESTORED);
+        logic_->OnSize(SizeRestored);
     }
 }
 
@@ -467,19 +467,19 @@ void QtMainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Control) {
-        logic_->OnKeyDown(VK_CONTROL);
+        logic_->OnKeyDown(KeyControl);
     }
 }
 
 void QtMainWindow::keyReleaseEvent(QKeyEvent* event) {
     if (logic_ != nullptr && event->key() == Qt::Key_Control && !event->isAutoRepeat()) {
-        logic_->OnKeyUp(VK_CONTROL);
+        logic_->OnKeyUp(KeyControl);
     }
 }
 
 Qt::Edges QtMainWindow::SizingEdgesAt(QPoint p) const {
     Qt::Edges edges;
-    if ((style_ & WS_CAPTION) == WS_CAPTION || !(style_ & WS_THICKFRAME)) {
+    if ((style_ & StyleCaption) == StyleCaption || !(style_ & StyleThickFrame)) {
         return edges; // only a frameless window showing its sizing border
     }
     // The border itself, and the corners a little further along it, as on a sizing frame.

@@ -39,7 +39,7 @@ public:
     void PostSystemCommand(int id) override;
     void PostQuit() override;
     void DefaultSystemCommand(int id) override;
-    void InsertMenuItem(int position, const MenuItem& item) override;
+    void InsertMenuEntry(int position, const MenuItem& item) override;
     void RemoveMenuItem(int id) override;
     void SetMenuCheck(int id, bool checked) override;
     Point CursorPosition() const override;

@@ -106,4 +106,14 @@ bool ReplaceFileDurably(const std::filesystem::path& path, std::string_view text
     return true;
 }
 
+std::FILE* OpenFileForReading(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+
+std::FILE* OpenFileForWriting(const std::filesystem::path& path) {
+    return std::fopen(path.c_str(), "wb");
+}
+
+void UseBinaryStandardInput() {}
+
 } // namespace ondrel

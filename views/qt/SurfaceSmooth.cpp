@@ -6,7 +6,7 @@
 // (x + 0.5, y + 0.5). The painter is therefore shifted by half a pixel each way.
 
 #include "views/Surface.h"
-#include "views/SurfaceQt.h"
+#include "views/qt/SurfaceQt.h"
 
 #include <QFontMetricsF>
 #include <QImage>

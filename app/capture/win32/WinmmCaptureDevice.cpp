@@ -1,0 +1,130 @@
+#include "app/capture/win32/WinmmCaptureDevice.h"
+
+namespace ondrel {
+
+WinmmCaptureDevice::~WinmmCaptureDevice() {
+    if (device_ != nullptr) {
+        waveInReset(device_);
+        for (Slot& slot : slots_) {
+            if (slot.header != nullptr && (slot.wave.dwFlags & WHDR_PREPARED) != 0) {
+                waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
+            }
+        }
+        waveInClose(device_);
+    }
+}
+
+int WinmmCaptureDevice::Open(CaptureTarget& target) {
+    target_ = &target;
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = CaptureChannels;
+    format.nSamplesPerSec = CaptureSampleRate;
+    format.nAvgBytesPerSec = 88200;
+    format.nBlockAlign = 4;
+    format.wBitsPerSample = CaptureBitsPerSample;
+    format.cbSize = 0;
+    const MMRESULT result = waveInOpen(&device_, 0, &format,
+                                       reinterpret_cast<DWORD_PTR>(window_), 0, CALLBACK_WINDOW);
+    if (result != MMSYSERR_NOERROR) {
+        device_ = nullptr;
+    }
+    return static_cast<int>(result);
+}
+
+WinmmCaptureDevice::Slot* WinmmCaptureDevice::SlotOf(CaptureHeader& header) {
+    for (Slot& slot : slots_) {
+        if (slot.header == &header) {
+            return &slot;
+        }
+    }
+    for (Slot& slot : slots_) {
+        if (slot.header == nullptr) {
+            slot.header = &header;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// The platform's header carries the program's buffer; preparing one that is still prepared
+// is accepted, as a requeue does.
+void WinmmCaptureDevice::Prepare(CaptureHeader& header) {
+    Slot* slot = SlotOf(header);
+    if (slot == nullptr || device_ == nullptr) {
+        return;
+    }
+    slot->wave.lpData = reinterpret_cast<LPSTR>(header.data);
+    slot->wave.dwBufferLength = header.bufferLength;
+    if ((slot->wave.dwFlags & WHDR_PREPARED) == 0) {
+        slot->wave.dwFlags = header.flags;
+    }
+    waveInPrepareHeader(device_, &slot->wave, sizeof(WAVEHDR));
+    header.prepared = true;
+}
+
+void WinmmCaptureDevice::AddBuffer(CaptureHeader& header) {
+    Slot* slot = SlotOf(header);
+    if (slot == nullptr || device_ == nullptr || stopped_) {
+        return;
+    }
+    waveInAddBuffer(device_, &slot->wave, sizeof(WAVEHDR));
+}
+
+void WinmmCaptureDevice::Start() {
+    if (device_ != nullptr) {
+        waveInStart(device_);
+    }
+}
+
+void WinmmCaptureDevice::Unprepare(CaptureHeader& header) {
+    Slot* slot = SlotOf(header);
+    if (slot == nullptr) {
+        return;
+    }
+    if (device_ != nullptr) {
+        waveInUnprepareHeader(device_, &slot->wave, sizeof(WAVEHDR));
+    }
+    header.prepared = false;
+    slot->header = nullptr;
+    slot->wave = WAVEHDR{};
+    CloseWhenUnprepared();
+}
+
+void WinmmCaptureDevice::Stop() {
+    stopped_ = true;
+    if (device_ != nullptr) {
+        waveInStop(device_);
+        waveInReset(device_); // every queued buffer comes back; none is written again
+    }
+}
+
+void WinmmCaptureDevice::CloseWhenUnprepared() {
+    if (!stopped_ || device_ == nullptr) {
+        return;
+    }
+    for (const Slot& slot : slots_) {
+        if (slot.header != nullptr) {
+            return;
+        }
+    }
+    waveInClose(device_);
+    device_ = nullptr;
+}
+
+void WinmmCaptureDevice::OnData(HWAVEIN device, WAVEHDR* wave) {
+    // Buffers handed back by the reset at shutdown carry no frame.
+    if (stopped_ || device != device_ || target_ == nullptr) {
+        return;
+    }
+    for (Slot& slot : slots_) {
+        if (&slot.wave == wave && slot.header != nullptr) {
+            slot.header->bytesRecorded = wave->dwBytesRecorded;
+            slot.header->flags = wave->dwFlags;
+            target_->OnCaptureBuffer(*this, *slot.header);
+            return;
+        }
+    }
+}
+
+} // namespace ondrel

@@ -1,0 +1,262 @@
+#include "app/win32/Win32MainWindow.h"
+
+#include "app/MainWindow.h"
+#include "app/capture/win32/WinmmCaptureDevice.h"
+#include "app/win32/PlatformValues.h"
+#include "settings/win32/Utf16.h"
+
+#include <mmsystem.h>
+
+namespace ondrel {
+namespace {
+
+// SetWindowPos flags, as the logic's calls name them.
+constexpr UINT ResizeFlags = SWP_NOMOVE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER;            // 0x302
+constexpr UINT ShowFrameFlags =
+    SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOOWNERZORDER; // 0x263
+constexpr UINT FrameFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED; // 0x27
+constexpr UINT BandFlags = SWP_NOMOVE | SWP_NOSIZE;                                     // 3
+
+static_assert(ResizeFlags == 0x302 && ShowFrameFlags == 0x263 && FrameFlags == 0x27 &&
+              BandFlags == 3);
+
+Rect RectOf(const RECT& r) {
+    return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+} // namespace
+
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, WinmmCaptureDevice& device)
+    : instance_(instance), device_(device) {
+    pictureInfo_.bmiHeader.biSize = sizeof pictureInfo_.bmiHeader;
+    pictureInfo_.bmiHeader.biPlanes = 1;
+    pictureInfo_.bmiHeader.biBitCount = 32;
+    pictureInfo_.bmiHeader.biCompression = BI_RGB;
+}
+
+bool Win32MainWindow::RegisterWindowClass() {
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWndProc;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = LoadIconW(instance_, L"IDI_ICON");
+    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = MainWindowClass;
+    return RegisterClassW(&windowClass) != 0;
+}
+
+bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
+    logic_ = &logic;
+    const std::wstring title = WideOf(MainWindowTitle);
+    CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y, 0, 0, nullptr,
+                    nullptr, instance_, this);
+    return window_ != nullptr;
+}
+
+LRESULT CALLBACK Win32MainWindow::MainWndProc(HWND window, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Win32MainWindow*>(
+            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<Win32MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->logic_ == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    MainWindow& logic = *logic_;
+    switch (message) {
+    case WM_CREATE:
+        device_.SetWindow(window_);
+        windowDC_ = GetDC(window_);
+        if (!logic.OnCreate()) {
+            Detach(); // no view; the process ends at the posted quit without saving
+        }
+        return 0;
+    case WM_DESTROY:
+        logic.OnDestroy();
+        if (windowDC_ != nullptr) {
+            ReleaseDC(window_, windowDC_);
+            windowDC_ = nullptr;
+        }
+        logic_ = nullptr;
+        return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_SIZE:
+        return logic.OnSize(static_cast<int>(wParam))
+                   ? 0
+                   : DefWindowProcW(window_, message, wParam, lParam);
+    case WM_PAINT:
+        logic.OnPaint();
+        return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_KEYDOWN:
+        logic.OnKeyDown(static_cast<int>(wParam));
+        return 0;
+    case WM_KEYUP:
+        logic.OnKeyUp(static_cast<int>(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        logic.OnSystemCommand(static_cast<int>(wParam));
+        return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+        logic.OnLeftButtonDown();
+        return 0;
+    case WM_RBUTTONDOWN:
+        logic.OnRightButtonDown();
+        return 0;
+    case WM_SIZING: {
+        RECT* proposed = reinterpret_cast<RECT*>(lParam);
+        Rect rect = RectOf(*proposed);
+        logic.OnSizing(static_cast<int>(wParam), rect);
+        *proposed = RECT{rect.left, rect.top, rect.right, rect.bottom};
+        return TRUE;
+    }
+    case MM_WIM_DATA:
+        device_.OnData(reinterpret_cast<HWAVEIN>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Logoff or shutdown: close the normal way, so the settings are saved, as a SIGTERM
+        // does on Linux.
+        if (wParam) {
+            DestroyWindow(window_);
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window_, message, wParam, lParam);
+    }
+}
+
+uint32_t Win32MainWindow::GetStyle() const {
+    return static_cast<uint32_t>(GetWindowLongW(window_, GWL_STYLE));
+}
+
+void Win32MainWindow::SetStyle(uint32_t style) {
+    SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(style));
+}
+
+Rect Win32MainWindow::AdjustWindowRect(Rect client, uint32_t style) const {
+    RECT r{client.left, client.top, client.right, client.bottom};
+    ::AdjustWindowRect(&r, style, FALSE);
+    return RectOf(r);
+}
+
+void Win32MainWindow::ResizeWindow(int outerWidth, int outerHeight, bool topMost) {
+    SetWindowPos(window_, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outerWidth, outerHeight,
+                 ResizeFlags);
+}
+
+void Win32MainWindow::SetTopMost(bool topMost) {
+    SetWindowPos(window_, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, BandFlags);
+}
+
+void Win32MainWindow::RecomputeFrame(bool show) {
+    SetWindowPos(window_, nullptr, 0, 0, 0, 0, show ? ShowFrameFlags : FrameFlags);
+}
+
+Rect Win32MainWindow::GetClientRect() const {
+    RECT r{};
+    ::GetClientRect(window_, &r);
+    return RectOf(r);
+}
+
+Rect Win32MainWindow::GetWindowRect() const {
+    RECT r{};
+    ::GetWindowRect(window_, &r);
+    return RectOf(r);
+}
+
+void Win32MainWindow::PostPaint() {
+    PostMessageW(window_, WM_PAINT, 0, 0);
+}
+
+void Win32MainWindow::PostResize() {
+    PostMessageW(window_, WM_SIZE, 0, 0);
+}
+
+void Win32MainWindow::PostSystemCommand(int id) {
+    PostMessageW(window_, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);
+}
+
+void Win32MainWindow::PostQuit() {
+    PostQuitMessage(0);
+}
+
+void Win32MainWindow::InsertMenuEntry(int position, const MenuItem& item) {
+    const std::wstring label = WideOf(item.label);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info; // 80 on 64-bit Windows (48 on 32-bit)
+    info.fMask = MIIM_STATE | MIIM_ID | MIIM_TYPE;
+    info.fType = item.separator ? MFT_SEPARATOR : MFT_STRING;
+    info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
+    info.wID = static_cast<UINT>(item.id);
+    info.dwTypeData = item.separator ? nullptr : const_cast<wchar_t*>(label.c_str());
+    InsertMenuItemW(GetSystemMenu(window_, FALSE), static_cast<UINT>(position), TRUE, &info);
+}
+
+void Win32MainWindow::RemoveMenuItem(int id) {
+    RemoveMenu(GetSystemMenu(window_, FALSE), static_cast<UINT>(id), MF_BYCOMMAND);
+}
+
+void Win32MainWindow::SetMenuCheck(int id, bool checked) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    info.fState = checked ? MFS_CHECKED : MFS_UNCHECKED;
+    SetMenuItemInfoW(GetSystemMenu(window_, FALSE), static_cast<UINT>(id), FALSE, &info);
+}
+
+Point Win32MainWindow::CursorPosition() const {
+    POINT p{};
+    GetCursorPos(&p);
+    return Point{p.x, p.y};
+}
+
+int Win32MainWindow::TrackPopupMenu(Point at) {
+    return static_cast<int>(::TrackPopupMenu(GetSystemMenu(window_, FALSE),
+                                             TPM_RETURNCMD | TPM_BOTTOMALIGN, at.x, at.y, 0,
+                                             window_, nullptr));
+}
+
+void Win32MainWindow::SetMoveCursor() {
+    SetCursor(static_cast<HCURSOR>(LoadImageW(nullptr, MAKEINTRESOURCEW(32646), IMAGE_CURSOR, 0,
+                                              0, LR_SHARED | LR_DEFAULTSIZE)));
+}
+
+void Win32MainWindow::StartSystemMove() {
+    SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+// The surface's rows are a 32-bit top-down DIB: one block transfer of the view's size straight
+// from them, with no copy in between. The source's y counts from the DIB's lower-left corner,
+// whichever way its rows run, so the top-left block starts `height` rows above the bottom.
+void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height) {
+    if (windowDC_ == nullptr || picture.width() == 0 || picture.height() == 0) {
+        return;
+    }
+    const int w = std::min(width, picture.width()), h = std::min(height, picture.height());
+    pictureInfo_.bmiHeader.biWidth = picture.width();
+    pictureInfo_.bmiHeader.biHeight = -picture.height();
+    SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0,
+                      picture.height() - h, 0, static_cast<UINT>(picture.height()),
+                      picture.pixels(), &pictureInfo_, DIB_RGB_COLORS);
+}
+
+void Win32MainWindow::ShowOptionsWindow() {
+    if (options_ != nullptr) {
+        ShowWindow(options_, SW_SHOWNORMAL);
+    }
+}
+
+void Win32MainWindow::ShowMessage(std::string_view text) {
+    const std::wstring wide = WideOf(text);
+    MessageBoxW(window_, wide.c_str(), nullptr, MB_OK);
+}
+
+} // namespace ondrel

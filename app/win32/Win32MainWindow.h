@@ -1,0 +1,71 @@
+#pragma once
+
+// The main window on user32: the window class "MainWND", its window procedure, and the
+// window-system services the shared logic (app/MainWindow) asks for, each the platform call
+// the logic names.
+
+#include "app/WindowSystem.h"
+
+#include <windows.h>
+
+namespace ondrel {
+
+class MainWindow;
+class WinmmCaptureDevice;
+
+inline constexpr wchar_t MainWindowClass[] = L"MainWND";
+
+class Win32MainWindow : public WindowSystem {
+public:
+    Win32MainWindow(HINSTANCE instance, WinmmCaptureDevice& device);
+
+    // Registers the window class; false when that fails.
+    bool RegisterWindowClass();
+    // Creates the window (its creation message runs the logic's set-up); false when no window
+    // was made.
+    bool Create(MainWindow& logic, int x, int y);
+    HWND handle() const { return window_; }
+    // Once the capture device failed to open: nothing more reaches the logic, so nothing is
+    // saved when the process ends.
+    void Detach() { logic_ = nullptr; }
+    void SetOptionsWindow(HWND options) { options_ = options; }
+
+    uint32_t GetStyle() const override;
+    void SetStyle(uint32_t style) override;
+    Rect AdjustWindowRect(Rect client, uint32_t style) const override;
+    void ResizeWindow(int outerWidth, int outerHeight, bool topMost) override;
+    void SetTopMost(bool topMost) override;
+    void RecomputeFrame(bool show) override;
+    Rect GetClientRect() const override;
+    Rect GetWindowRect() const override;
+    void PostPaint() override;
+    void PostResize() override;
+    void PostSystemCommand(int id) override;
+    void PostQuit() override;
+    // The window procedure passes every system command on to DefWindowProcW itself.
+    void DefaultSystemCommand(int) override {}
+    void InsertMenuEntry(int position, const MenuItem& item) override;
+    void RemoveMenuItem(int id) override;
+    void SetMenuCheck(int id, bool checked) override;
+    Point CursorPosition() const override;
+    int TrackPopupMenu(Point at) override;
+    void SetMoveCursor() override;
+    void StartSystemMove() override;
+    void CopyToWindow(const Surface& picture, int width, int height) override;
+    void ShowOptionsWindow() override;
+    void ShowMessage(std::string_view text) override;
+
+private:
+    static LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    HINSTANCE instance_;
+    WinmmCaptureDevice& device_;
+    MainWindow* logic_ = nullptr;
+    HWND window_ = nullptr;
+    HWND options_ = nullptr;
+    HDC windowDC_ = nullptr;
+    BITMAPINFO pictureInfo_{};
+};
+
+} // namespace ondrel

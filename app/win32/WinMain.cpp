@@ -1,0 +1,64 @@
+// Ondrel, the desktop audio monitor, on Windows: the entry point and the message loop.
+
+#include "app/MainWindow.h"
+#include "app/capture/win32/WinmmCaptureDevice.h"
+#include "app/win32/Win32MainWindow.h"
+#include "dsp/ChannelAnalysis.h"
+#include "options/win32/OptionsWindow.h"
+#include "settings/SettingsFile.h"
+
+#include <windows.h>
+
+#include <dwmapi.h>
+#include <gdiplus.h>
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    using namespace ondrel;
+
+    WinmmCaptureDevice device;
+    Win32MainWindow window(instance, device);
+    if (!window.RegisterWindowClass()) {
+        return 0;
+    }
+
+    // Settings first, before the window exists.
+    Settings settings;
+    const std::filesystem::path settingsPath = SettingsPath();
+    InitSettings(settings, settingsPath, GetSystemMetrics(SM_CYSCREEN));
+    TransferSettings(settings, settingsPath, TransferLoad);
+    SineWindowTable sineWindow;
+    BuildSineWindowTable(sineWindow);
+
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
+
+    {
+        MainWindow logic(settings, settingsPath, sineWindow, device, window);
+        // The window's creation message opens the capture device, extends the system menu,
+        // applies the stored view and starts recording.
+        if (!window.Create(logic, settings.WinX, settings.WinY)) {
+            return 0;
+        }
+        // The whole client area as glass.
+        const MARGINS margins{-1, -1, -1, -1};
+        DwmExtendFrameIntoClientArea(window.handle(), &margins);
+        ShowWindow(window.handle(), showCommand);
+
+        if (CreateOptionsWindow(settings, instance) == -1) {
+            return 0;
+        }
+        window.SetOptionsWindow(OptionsWindowHandle());
+
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        // A window still there (the capture device failed, so no view and no save) must not
+        // reach the logic any more.
+        window.Detach();
+    }
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    return 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows build's tests under Wine, as `make test` runs them:
+#   1. the unit tests (the same GoogleTest suite as on Linux, cross-built), in a private prefix;
+#   2. the programs import only DLLs that ship with Windows;
+#   3. the same pixels from ondrel-render.exe and the Linux ondrel-render, every view;
+#   4. the real program under Wine with a window manager and a private sound server.
+#
+#   run-tests.sh WINDOWS_BUILD LINUX_BUILD
+set -u
+windows=$1
+linux=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+prefix=$(cd "$windows" && pwd)/wine-prefix
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+failures=0
+section() { echo; echo "== $* ($(date +%T))"; }
+
+section "Wine prefix"
+bash "$root/scripts/wine-prefix.sh" "$prefix" || { echo "FAIL: no Wine prefix"; exit 1; }
+
+section "unit tests under Wine"
+log=$windows/unit-tests.log
+(cd "$windows/tests" && wine ondrel_unit_tests.exe --gtest_brief=1) >"$log" 2>&1
+status=$?
+wineserver -w
+grep -E '^\[  (PASSED|FAILED|SKIPPED) +\]|^\[==========\]' "$log"
+# Both the status and the summary line: a crash under Wine can end with status 0.
+if [ "$status" -ne 0 ] || ! grep -qE '^\[  PASSED  \] [0-9]+ test' "$log" ||
+    grep -qE '^\[  FAILED  \]' "$log"; then
+    echo "FAIL: unit tests under Wine (status $status; log: $log)"
+    grep -E 'Failure|FAILED' "$log" | head -n 20
+    failures=$((failures + 1))
+fi
+
+section "imported DLLs"
+# Statically linked: the C and C++ runtimes and winpthreads are inside; only system DLLs remain.
+allowed='^(KERNEL32|USER32|GDI32|gdiplus|COMCTL32|dwmapi|WINMM|msvcrt|ADVAPI32|SHELL32|ole32)\.dll$'
+for exe in "$windows/app/win32/ondrel.exe" "$windows/tools/ondrel-render.exe"; do
+    dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/DLL Name:/ {print $3}')
+    echo "$(basename "$exe"): $(echo $dlls)"
+    for dll in $dlls; do
+        [[ $dll =~ $allowed ]] || { echo "FAIL: $(basename "$exe") imports $dll"; failures=$((failures + 1)); }
+    done
+done
+
+section "same pixels on both platforms"
+bash "$here/same-pixels-test.sh" "$linux/tools/ondrel-render" "$windows/tools/ondrel-render.exe" \
+    "$linux/tools/ondrel-demo-signal" "$prefix" || failures=$((failures + 1))
+
+section "the program under Wine"
+bash "$here/wine-desktop-test.sh" "$windows/app/win32/ondrel.exe" \
+    "$linux/tools/ondrel-demo-signal" "$prefix" || failures=$((failures + 1))
+
+wineserver -k 2>/dev/null
+echo
+if [ "$failures" -ne 0 ]; then
+    echo "Windows tests: $failures failed"
+    exit 1
+fi
+echo "Windows tests: all passed"

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on a virtual display with a window manager, recording from a
+# private PulseAudio server through Wine's own PulseAudio driver:
+# - with MODE=103 stored and a tone at transform bin 10 playing, the bar stands at bin 10;
+# - a right click opens the window menu with the program's items first (Down, Enter chooses
+#   the decibel meter: client 380 x 70), and its access key O chooses the oscilloscope
+#   (client 362 x 128);
+# - closing the window writes "Program Data\Level.dat" beside ondrel.exe: 23 keys in their
+#   order, MODE=107;
+# - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
+#   appears, OK ends the program, and nothing is saved.
+#
+#   wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX
+set -u
+ondrel=$1
+signal_tool=$2
+export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+here=$(cd "$(dirname "$0")" && pwd)
+SESSION_PIDS=()
+. "$here/../../scripts/test-session.sh"
+
+work=$(mktemp -d)
+failures=0
+app=""
+cleanup() {
+    [ -n "$app" ] && kill "$app" 2>/dev/null
+    wineserver -k 2>/dev/null
+    session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+session_start_sound "$work" || exit 1
+session_start_display "$work" || exit 1
+"$signal_tool" --tone 10 120 "$work/tone.wav" || exit 1
+paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
+SESSION_PIDS+=("$!")
+
+mkdir -p "$work/bin/Program Data"
+cp "$ondrel" "$work/bin/ondrel.exe"
+settings="$work/bin/Program Data/Level.dat"
+printf '[MAIN]\r\nMODE=103\r\n' >"$settings"
+
+# Waits up to SECONDS for a process of ours to end; false (and the process killed) if not.
+wait_bounded() { # pid seconds
+    for _ in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$1" 2>/dev/null
+    return 1
+}
+find_window() { # title pattern
+    xwininfo -root -tree 2>/dev/null | grep -F "$1" | head -n 1 | awk '{print $1}'
+}
+wait_window() { # title pattern, seconds
+    local id=""
+    for _ in $(seq $(($2 * 10))); do
+        id=$(find_window "$1")
+        [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && break
+        id=""
+        sleep 0.1
+    done
+    echo "$id"
+}
+client_size() {
+    xwininfo -id "$window" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+wait_size() { # expected, seconds
+    for _ in $(seq $(($2 * 10))); do
+        [ "$(client_size)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+lit_count() { # x y0 y1 of the last screenshot
+    convert "$shot" -crop "1x$(($3 - $2 + 1))+$1+$2" -threshold 0 -format '%[fx:int(mean*h+0.5)]' info:
+}
+right_click_menu() {
+    xdotool mousemove --window "$window" 100 40 click 3
+    sleep 1.5 # the pop-up is drawn and takes the keyboard
+}
+
+# 1. The stored view with a tone at bin 10.
+(cd "$work/bin" && exec wine ondrel.exe) >"$work/app.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+[ -n "$window" ] || { fail "no window appeared"; tail -n 20 "$work/app.log"; exit 1; }
+wait_size 360x128 5 || fail "spectrum-detail: client area $(client_size), expected 360x128"
+sleep 2.5 # the bars settle on the tone
+shot=$work/spectrum-detail.png
+import -window "$window" "$shot" 2>/dev/null || fail "no screenshot"
+tone=0
+for x in 9 10 11; do
+    n=$(lit_count $x 20 127)
+    [ "$n" -gt "$tone" ] && tone=$n
+done
+far=$(lit_count 150 20 127)
+echo "spectrum-detail: bar at bin 10 has $tone lit pixels, at bin 150 $far"
+[ "$tone" -gt 20 ] && [ "$tone" -gt $((3 * far)) ] || fail "no bar at bin 10 ($tone against $far)"
+
+# 2. The right-click menu: the program's items come first.
+xdotool windowactivate --sync "$window" 2>/dev/null
+right_click_menu
+xdotool key Down Return
+wait_size 380x70 5 && echo "menu: the first item is the decibel meter" ||
+    fail "the first menu item did not choose the decibel meter: client $(client_size)"
+right_click_menu
+xdotool key o
+wait_size 362x128 5 && echo "menu: O chooses the oscilloscope" ||
+    fail "O in the menu did not choose the oscilloscope: client $(client_size)"
+
+# 3. Closing (the window menu's Close, access key C) saves the settings. Not Alt+F4 sent to
+# the window: the window is gone before the Alt release arrives, Wine keeps Alt down, and the
+# next program's message box was closed by it.
+right_click_menu
+xdotool key c
+if ! wait_bounded "$app" 20; then
+    fail "the program did not end within 20 s of closing its window"
+fi
+app=""
+keys=$(tr -d '\r' <"$settings" | grep '=' | cut -d= -f1 | tr '\n' ' ')
+expected="MODE POWER REDRAWLOW WIN_X WIN_Y MostTop NoFrame LevelSmooth DecreaseQuantity OnFilter \
+ANALOGX ANALOGY DECIBELX DECIBELY SCOPEX SCOPEY TRACEX TRACEY DIGITALX DIGITALY LeftReversal \
+RightReversal ColorStyle "
+[ "$keys" = "$expected" ] && echo "saved: 23 keys in order" || fail "saved keys: $keys"
+tr -d '\r' <"$settings" | grep -qx 'MODE=107' && echo "saved: MODE=107" || fail "MODE=107 not saved"
+
+# 4. No sound server: the message box, then the end, and nothing saved.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+before=$(md5sum <"$settings")
+(cd "$work/bin" && PULSE_SERVER=unix:$work/no-such-server exec wine ondrel.exe) \
+    >"$work/app-nosound.log" 2>&1 &
+app=$!
+find_box() {
+    xwininfo -root -tree 2>/dev/null | grep -F '"Error": ("ondrel.exe"' | awk '{print $1}'
+}
+box=""
+for _ in $(seq 300); do
+    box=$(find_box)
+    [ -n "$box" ] && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$box" ]; then
+    fail "no message box without a sound server"
+    kill -0 "$app" 2>/dev/null && echo "(the program runs)" ||
+        { wait "$app"; echo "(the program has ended with status $?)"; }
+else
+    sleep 1 # drawn
+    shot=$work/message.png
+    timeout 10 import -window "$box" "$shot" 2>/dev/null
+    read -r bw bh <<<"$(identify -format '%w %h' "$shot" 2>/dev/null)"
+    echo "message box: ${bw}x${bh}"
+    kill -0 "$app" 2>/dev/null || fail "the program ended before the message was answered"
+    # OK is the box's one button, centred at its foot.
+    xdotool mousemove --window "$box" $((bw / 2)) $((bh - 20)) click 1
+fi
+wait_bounded "$app" 20 || fail "the program did not end after the message"
+app=""
+[ "$(md5sum <"$settings")" = "$before" ] && echo "no sound server: nothing saved" ||
+    fail "the settings changed although the program could not record"
+
+[ "$failures" -eq 0 ] && echo "wine desktop: all checks passed" || exit 1

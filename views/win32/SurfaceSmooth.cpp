@@ -1,0 +1,215 @@
+// The surface's anti-aliased operations with the GDI+ flat interface, drawing straight into the
+// surface's own pixels: 0xFFRRGGBB words are a 32-bit pre-multiplied ARGB bitmap whose every
+// pixel is opaque (a plain RGB format would clear the alpha byte of what it touches).
+//
+// GDI+ centres pixels on whole coordinates, as the views' coordinates do.
+
+#include "settings/win32/Utf16.h"
+#include "views/Surface.h"
+
+#include <windows.h>
+
+#include <gdiplus.h>
+
+#include <string>
+
+namespace ondrel {
+
+namespace gp = Gdiplus::DllExports;
+using Gdiplus::GpBitmap;
+using Gdiplus::GpBrush;
+using Gdiplus::GpFont;
+using Gdiplus::GpGraphics;
+using Gdiplus::GpPen;
+using Gdiplus::GpSolidFill;
+
+namespace {
+
+// The views may draw before any program code has started GDI+ (the offline renderer, the
+// tests); this reference keeps it running until the process ends, so surfaces that outlive
+// the program's own start-up and shutdown pair stay usable.
+void EnsureGdiplus() {
+    static const bool started = [] {
+        ULONG_PTR token = 0;
+        Gdiplus::GdiplusStartupInput input;
+        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
+    }();
+    (void)started;
+}
+
+} // namespace
+
+class SurfacePainter {
+public:
+    SurfacePainter(uint32_t* pixels, int width, int height)
+        : pixels_(pixels), width_(width), height_(height) {
+        gp::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
+                                      reinterpret_cast<BYTE*>(pixels), &bitmap_);
+        if (bitmap_ != nullptr) {
+            gp::GdipGetImageGraphicsContext(bitmap_, &graphics_);
+        }
+        if (graphics_ != nullptr) {
+            gp::GdipSetSmoothingMode(graphics_, Gdiplus::SmoothingModeAntiAlias);
+            gp::GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintAntiAlias);
+        }
+        gp::GdipCreateSolidFill(0xFFFFFFFF, &brush_);
+    }
+    ~SurfacePainter() {
+        if (pen_ != nullptr) {
+            gp::GdipDeletePen(pen_);
+        }
+        if (brush_ != nullptr) {
+            gp::GdipDeleteBrush(brush_);
+        }
+        if (graphics_ != nullptr) {
+            gp::GdipDeleteGraphics(graphics_);
+        }
+        if (bitmap_ != nullptr) {
+            gp::GdipDisposeImage(bitmap_);
+        }
+    }
+    SurfacePainter(const SurfacePainter&) = delete;
+    SurfacePainter& operator=(const SurfacePainter&) = delete;
+
+    bool BoundTo(const uint32_t* pixels, int width, int height) const {
+        return pixels == pixels_ && width == width_ && height == height_;
+    }
+    GpGraphics* graphics() const { return graphics_; }
+
+    // The pen for `pen`, made anew only when it differs from the last one.
+    GpPen* Pen(const SmoothPen& pen) {
+        if (pen_ == nullptr || pen.width != penOf_.width || pen.caps != penOf_.caps) {
+            if (pen_ != nullptr) {
+                gp::GdipDeletePen(pen_);
+                pen_ = nullptr;
+            }
+            gp::GdipCreatePen1(pen.colour, pen.width, Gdiplus::UnitWorld, &pen_);
+            if (pen_ != nullptr && pen.caps == LineCaps::Round) {
+                gp::GdipSetPenLineCap197819(pen_, Gdiplus::LineCapRound, Gdiplus::LineCapRound,
+                                            Gdiplus::DashCapTriangle);
+            }
+        } else if (pen.colour != penOf_.colour) {
+            gp::GdipSetPenColor(pen_, pen.colour);
+        }
+        penOf_ = pen;
+        return pen_;
+    }
+    GpBrush* Brush(Argb colour) {
+        if (brush_ != nullptr) {
+            gp::GdipSetSolidFillColor(brush_, colour);
+        }
+        return brush_;
+    }
+
+private:
+    const uint32_t* pixels_;
+    int width_;
+    int height_;
+    GpBitmap* bitmap_ = nullptr;
+    GpGraphics* graphics_ = nullptr;
+    GpPen* pen_ = nullptr;
+    SmoothPen penOf_;
+    GpSolidFill* brush_ = nullptr;
+};
+
+void Surface::PainterSlot::Reset() {
+    delete painter;
+    painter = nullptr;
+}
+
+SurfacePainter& Surface::Painter() {
+    if (painter_.painter == nullptr ||
+        !painter_.painter->BoundTo(pixels_.data(), width_, height_)) {
+        painter_.Reset();
+        EnsureGdiplus();
+        painter_.painter = new SurfacePainter(pixels_.data(), width_, height_);
+    }
+    return *painter_.painter;
+}
+
+void Surface::SmoothFillEllipse(int x, int y, int width, int height, Argb colour) {
+    if (width_ == 0 || height_ == 0) {
+        return;
+    }
+    SurfacePainter& sp = Painter();
+    if (sp.graphics() != nullptr) {
+        gp::GdipFillEllipseI(sp.graphics(), sp.Brush(colour), x, y, width, height);
+    }
+}
+
+void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pen) {
+    if (width_ == 0 || height_ == 0 || count < 4) {
+        return;
+    }
+    SurfacePainter& sp = Painter();
+    if (sp.graphics() == nullptr) {
+        return;
+    }
+    // GDI+ takes its own point type; the chain is short (a dial's scale), so a small fixed
+    // buffer serves, in pieces when longer.
+    Gdiplus::PointF chain[64];
+    const int used = count - (count - 1) % 3;
+    int start = 0;
+    while (start + 3 < used) {
+        int n = 1;
+        chain[0] = Gdiplus::PointF(points[start].x, points[start].y);
+        while (n + 3 <= 64 && start + n + 2 < used) {
+            for (int k = 0; k < 3; ++k) {
+                chain[n + k] = Gdiplus::PointF(points[start + n + k].x, points[start + n + k].y);
+            }
+            n += 3;
+        }
+        gp::GdipDrawBeziers(sp.graphics(), sp.Pen(pen), chain, n);
+        start += n - 1;
+    }
+}
+
+void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
+    if (width_ == 0 || height_ == 0) {
+        return;
+    }
+    SurfacePainter& sp = Painter();
+    if (sp.graphics() != nullptr) {
+        gp::GdipDrawLineI(sp.graphics(), sp.Pen(pen), x1, y1, x2, y2);
+    }
+}
+
+void Surface::SmoothText(double x, double y, std::string_view text, const Font& font, Argb colour) {
+    if (width_ == 0 || height_ == 0 || text.empty()) {
+        return;
+    }
+    SurfacePainter& sp = Painter();
+    if (sp.graphics() == nullptr) {
+        return;
+    }
+    // The GDI+ font is made from a device context with the platform font selected.
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const std::wstring face = WideOf(font.face);
+    const HFONT platformFont =
+        font.stock ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
+                   : CreateFontW(font.height, font.width, font.escapement, font.orientation,
+                                 font.weight, font.italic, font.underline, font.strikeOut,
+                                 static_cast<DWORD>(font.charSet),
+                                 static_cast<DWORD>(font.outPrecision),
+                                 static_cast<DWORD>(font.clipPrecision),
+                                 static_cast<DWORD>(font.quality),
+                                 static_cast<DWORD>(font.pitchAndFamily),
+                                 face.empty() ? nullptr : face.c_str());
+    const HGDIOBJ old = SelectObject(dc, platformFont);
+    GpFont* gpFont = nullptr;
+    gp::GdipCreateFontFromDC(dc, &gpFont);
+    if (gpFont != nullptr) {
+        const std::wstring wide = WideOf(text);
+        const Gdiplus::RectF box(static_cast<float>(x), static_cast<float>(y), 0, 0);
+        gp::GdipDrawString(sp.graphics(), wide.c_str(), static_cast<INT>(wide.size()), gpFont,
+                           &box, nullptr, sp.Brush(colour));
+        gp::GdipDeleteFont(gpFont);
+    }
+    SelectObject(dc, old);
+    if (!font.stock) {
+        DeleteObject(platformFont);
+    }
+    DeleteDC(dc);
+}
+
+} // namespace ondrel
