@@ -73,9 +73,12 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     MainWindow& logic = *logic_;
     switch (message) {
     case WM_CREATE:
+        // The paints come from the message loop, after the set-up: the window's device
+        // context is needed only once the device is open.
         device_.SetWindow(window_);
-        windowDC_ = GetDC(window_);
-        if (!logic.OnCreate()) {
+        if (logic.OnCreate()) {
+            windowDC_ = GetDC(window_);
+        } else {
             Detach(); // no view; the process ends at the posted quit without saving
         }
         return 0;

@@ -81,7 +81,9 @@ for case in $cases; do
     if [ "$outside" -ne 0 ]; then
         echo "FAIL: $case: $outside pixels differ outside text and anti-aliasing"
         failures=$((failures + 1))
-        cp "$linux" "$windows" "$work/diff.png" "${ONDREL_KEEP_PICTURES:-/dev/null}" 2>/dev/null
+        # ONDREL_KEEP_PICTURES=folder keeps the pictures of a failure for a look.
+        [ -n "${ONDREL_KEEP_PICTURES:-}" ] &&
+            cp "$linux" "$windows" "$work/diff.png" "$ONDREL_KEEP_PICTURES"/ 2>/dev/null
     fi
     # The comparison must not be empty: most of each picture is compared.
     if [ "$view" != analog ] && [ "$compared" -lt $((w * h / 2)) ]; then
@@ -89,5 +91,16 @@ for case in $cases; do
         failures=$((failures + 1))
     fi
 done
+# The Windows renderer reads standard input as bytes (the C runtime would otherwise turn CR LF
+# into LF and stop at 0x1A, both of which the samples hold) and writes to any file name.
+(cd "$work" && wine ondrel-render.exe --view scope --out "スコープ 図.png" - <demo.wav) ||
+    { echo "FAIL: ondrel-render.exe from standard input"; failures=$((failures + 1)); }
+if cmp -s <(convert "$work/スコープ 図.png" rgb:-) <(convert "$work/scope-362x128-windows.png" rgb:-); then
+    echo "standard input and a Japanese file name: the same picture"
+else
+    echo "FAIL: ondrel-render.exe from standard input to a Japanese name: not the same picture"
+    failures=$((failures + 1))
+fi
+
 wineserver -k 2>/dev/null
 [ "$failures" -eq 0 ] && echo "same pixels: all views" || exit 1

@@ -4,13 +4,14 @@
 # - with MODE=103 stored and a tone at transform bin 10 playing, the bar stands at bin 10;
 # - a right click opens the window menu with the program's items first (Down, Enter chooses
 #   the decibel meter: client 380 x 70), and its access key O chooses the oscilloscope
-#   (client 362 x 128);
+#   (client 362 x 128), and its tenth item opens the options window, whose check box "sin 窓を
+#   適用する" then clears OnFilter;
 # - closing the window writes "Program Data\Level.dat" beside ondrel.exe: 23 keys in their
 #   order, MODE=107;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
 #
-#   wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX
+#   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX
 set -u
 ondrel=$1
 signal_tool=$2
@@ -26,6 +27,8 @@ cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null
     wineserver -k 2>/dev/null
     session_stop
+    # ONDREL_KEEP_PICTURES=folder keeps the screenshots for a look.
+    [ -n "${ONDREL_KEEP_PICTURES:-}" ] && cp "$work"/*.png "$ONDREL_KEEP_PICTURES"/ 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -113,6 +116,27 @@ xdotool key o
 wait_size 362x128 5 && echo "menu: O chooses the oscilloscope" ||
     fail "O in the menu did not choose the oscilloscope: client $(client_size)"
 
+# The options window: the tenth of the program's items; a click on "sin 窓を適用する" clears
+# OnFilter, which the save below must show.
+right_click_menu
+xdotool key Down Down Down Down Down Down Down Down Down Down Return
+options=""
+for _ in $(seq 50); do
+    options=$(xwininfo -root -tree 2>/dev/null | grep -F '"Ondrel オプションウィンドウ"' | awk '{print $1}')
+    [ -n "$options" ] && xwininfo -id "$options" 2>/dev/null | grep -q IsViewable && break
+    options=""
+    sleep 0.1
+done
+if [ -z "$options" ]; then
+    fail "the options window did not show"
+else
+    sleep 1
+    timeout 10 import -window "$options" "$work/options.png" 2>/dev/null
+    echo "options window: client $(identify -format '%wx%h' "$work/options.png" 2>/dev/null)"
+    xdotool mousemove --window "$options" 12 73 click 1
+    sleep 0.5
+fi
+
 # 3. Closing (the window menu's Close, access key C) saves the settings. Not Alt+F4 sent to
 # the window: the window is gone before the Alt release arrives, Wine keeps Alt down, and the
 # next program's message box was closed by it.
@@ -128,6 +152,9 @@ ANALOGX ANALOGY DECIBELX DECIBELY SCOPEX SCOPEY TRACEX TRACEY DIGITALX DIGITALY 
 RightReversal ColorStyle "
 [ "$keys" = "$expected" ] && echo "saved: 23 keys in order" || fail "saved keys: $keys"
 tr -d '\r' <"$settings" | grep -qx 'MODE=107' && echo "saved: MODE=107" || fail "MODE=107 not saved"
+tr -d '\r' <"$settings" | grep -qx 'OnFilter=0' && echo "saved: OnFilter=0 from the options window" ||
+    fail "the options window's check box did not clear OnFilter"
+tr -d '\r' <"$settings" | grep -qx 'POWER=100' || fail "POWER changed: $(grep POWER "$settings")"
 
 # 4. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
