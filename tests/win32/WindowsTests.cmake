@@ -1,4 +1,4 @@
-# The Windows build's tests, run under Wine by scripts/windows-tests.sh: the same unit tests
+# The Windows build's tests, run under Wine by tests/win32/run-tests.sh: the same unit tests
 # as on Linux (GoogleTest built from Debian's source package) with the Windows file services'
 # own cases, and a check that every shared header compiles after <windows.h>.
 
@@ -7,24 +7,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_executable(ondrel_unit_tests
-    win32/SettingsFilePlatformTest.cpp
-    ProfileFileTest.cpp
-    SettingsFileTest.cpp
-    SampleBlockTest.cpp
-    ChannelAnalysisTest.cpp
-    SineTransformTest.cpp
-    LevelSmoothingTest.cpp
-    SurfaceTest.cpp
-    ScopeTest.cpp
-    SpectrumTest.cpp
-    TraceTest.cpp
-    DecibelTest.cpp
-    AnalogTest.cpp
-    FramePipelineTest.cpp
-    MainWindowTest.cpp
-    AllocationCounter.cpp
-)
+add_executable(ondrel_unit_tests ${ONDREL_UNIT_TESTS} win32/SettingsFilePlatformTest.cpp)
 target_link_libraries(ondrel_unit_tests PRIVATE ondrel::settings ondrel::dsp ondrel::pipeline
                                                 ondrel::shell gtest_main)
 target_include_directories(ondrel_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

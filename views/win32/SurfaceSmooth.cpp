@@ -6,6 +6,7 @@
 
 #include "settings/win32/Utf16.h"
 #include "views/Surface.h"
+#include "views/win32/PlatformFont.h"
 
 #include <windows.h>
 
@@ -184,18 +185,8 @@ void Surface::SmoothText(double x, double y, std::string_view text, const Font& 
     }
     // The GDI+ font is made from a device context with the platform font selected.
     const HDC dc = CreateCompatibleDC(nullptr);
-    const std::wstring face = WideOf(font.face);
-    const HFONT platformFont =
-        font.stock ? static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))
-                   : CreateFontW(font.height, font.width, font.escapement, font.orientation,
-                                 font.weight, font.italic, font.underline, font.strikeOut,
-                                 static_cast<DWORD>(font.charSet),
-                                 static_cast<DWORD>(font.outPrecision),
-                                 static_cast<DWORD>(font.clipPrecision),
-                                 static_cast<DWORD>(font.quality),
-                                 static_cast<DWORD>(font.pitchAndFamily),
-                                 face.empty() ? nullptr : face.c_str());
-    const HGDIOBJ old = SelectObject(dc, platformFont);
+    const PlatformFont platformFont(font);
+    const HGDIOBJ old = SelectObject(dc, platformFont.handle());
     GpFont* gpFont = nullptr;
     gp::GdipCreateFontFromDC(dc, &gpFont);
     if (gpFont != nullptr) {
@@ -206,9 +197,6 @@ void Surface::SmoothText(double x, double y, std::string_view text, const Font& 
         gp::GdipDeleteFont(gpFont);
     }
     SelectObject(dc, old);
-    if (!font.stock) {
-        DeleteObject(platformFont);
-    }
     DeleteDC(dc);
 }
 

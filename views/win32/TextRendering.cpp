@@ -5,6 +5,7 @@
 
 #include "settings/win32/Utf16.h"
 #include "views/SurfaceText.h"
+#include "views/win32/PlatformFont.h"
 
 #include <windows.h>
 
@@ -17,28 +18,11 @@ namespace {
 // A memory device context with the font selected; everything is released at the end.
 class TextContext {
 public:
-    explicit TextContext(const Font& font) : dc_(CreateCompatibleDC(nullptr)) {
-        if (font.stock) {
-            font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-        } else {
-            const std::wstring face = WideOf(font.face);
-            font_ = CreateFontW(font.height, font.width, font.escapement, font.orientation,
-                                font.weight, font.italic, font.underline, font.strikeOut,
-                                static_cast<DWORD>(font.charSet),
-                                static_cast<DWORD>(font.outPrecision),
-                                static_cast<DWORD>(font.clipPrecision),
-                                static_cast<DWORD>(font.quality),
-                                static_cast<DWORD>(font.pitchAndFamily),
-                                face.empty() ? nullptr : face.c_str());
-            ownsFont_ = true;
-        }
-        oldFont_ = SelectObject(dc_, font_);
+    explicit TextContext(const Font& font) : dc_(CreateCompatibleDC(nullptr)), font_(font) {
+        oldFont_ = SelectObject(dc_, font_.handle());
     }
     ~TextContext() {
         SelectObject(dc_, oldFont_);
-        if (ownsFont_) {
-            DeleteObject(font_);
-        }
         DeleteDC(dc_);
     }
     TextContext(const TextContext&) = delete;
@@ -48,9 +32,8 @@ public:
 
 private:
     HDC dc_;
-    HFONT font_ = nullptr;
+    PlatformFont font_;
     HGDIOBJ oldFont_ = nullptr;
-    bool ownsFont_ = false;
 };
 
 } // namespace
