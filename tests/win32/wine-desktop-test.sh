@@ -8,6 +8,7 @@
 #   適用する" then clears OnFilter;
 # - closing the window writes "Program Data\Level.dat" beside ondrel.exe: 23 keys in their
 #   order, MODE=107;
+# - a logoff (Wine's end of session) closes the program the normal way, and it saves;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
 #
@@ -156,7 +157,19 @@ tr -d '\r' <"$settings" | grep -qx 'OnFilter=0' && echo "saved: OnFilter=0 from 
     fail "the options window's check box did not clear OnFilter"
 tr -d '\r' <"$settings" | grep -qx 'POWER=100' || fail "POWER changed: $(grep POWER "$settings")"
 
-# 4. No sound server: the message box, then the end, and nothing saved.
+# 4. A logoff ends the program the normal way (WM_QUERYENDSESSION, WM_ENDSESSION): saved.
+printf '[MAIN]\r\nMODE=106\r\n' >"$settings"
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+[ -n "$window" ] || fail "no window appeared for the logoff"
+wine wineboot --end-session >/dev/null 2>&1
+wait_bounded "$app" 20 || fail "the program did not end at the logoff"
+app=""
+[ "$(tr -d '\r' <"$settings" | grep -c '=')" -eq 23 ] && echo "logoff: the settings were saved" ||
+    fail "the settings were not saved at the logoff: $(tr '\r\n' '  ' <"$settings")"
+
+# 5. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 before=$(md5sum <"$settings")
