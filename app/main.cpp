@@ -1,10 +1,10 @@
 // Ondrel, the desktop audio monitor: the entry point.
 
 #include "app/MainWindow.h"
-#include "app/capture/PulseCaptureDevice.h"
+#include "app/capture/pulse/PulseCaptureDevice.h"
 #include "app/qt/QtMainWindow.h"
 #include "dsp/ChannelAnalysis.h"
-#include "options/OptionsWindow.h"
+#include "options/qt/OptionsWindow.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 //                                              "ondrel_test" whose monitor is the default)
 
 #include "app/capture/CaptureBuffers.h"
-#include "app/capture/PulseCaptureDevice.h"
+#include "app/capture/pulse/PulseCaptureDevice.h"
 #include "dsp/FramePipeline.h"
 #include "settings/SettingsFile.h"
 

@@ -1,6 +1,6 @@
 // The options window on Qt's offscreen platform.
 
-#include "options/OptionsWindow.h"
+#include "options/qt/OptionsWindow.h"
 
 #include "TempFolder.h"
 #include "app/capture/CaptureBuffers.h"

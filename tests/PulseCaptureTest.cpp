@@ -2,7 +2,7 @@
 // with its PulseAudio service.
 
 #include "app/capture/CaptureBuffers.h"
-#include "app/capture/PulseCaptureDevice.h"
+#include "app/capture/pulse/PulseCaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
 
 #include "SoundServer.h"

@@ -1,4 +1,4 @@
-#include "app/capture/PulseCaptureDevice.h"
+#include "app/capture/pulse/PulseCaptureDevice.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
