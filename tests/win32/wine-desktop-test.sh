@@ -8,6 +8,8 @@
 #   適用する" then clears OnFilter;
 # - closing the window writes "Program Data\Level.dat" beside ondrel.exe: 23 keys in their
 #   order, MODE=107;
+# - in Wine's own desktop, dragging the analog meter's right edge and then its bottom edge
+#   keeps the client area at 4:1 (WM_SIZING with the real edge);
 # - a logoff (Wine's end of session) closes the program the normal way, and it saves;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
@@ -169,7 +171,45 @@ app=""
 [ "$(tr -d '\r' <"$settings" | grep -c '=')" -eq 23 ] && echo "logoff: the settings were saved" ||
     fail "the settings were not saved at the logoff: $(tr '\r\n' '  ' <"$settings")"
 
-# 5. No sound server: the message box, then the end, and nothing saved.
+# 5. The analog meter keeps 4:1 whichever edge is dragged. A window manager sizes windows
+# itself, so this runs in Wine's own desktop, where Wine runs the sizing loop and sends
+# WM_SIZING with the edge: the right edge +64 gives client 544 x 136, then the bottom edge
+# +40 gives 704 x 176, which the close stores.
+printf '[MAIN]\r\nMODE=102\r\nWIN_X=100\r\nWIN_Y=100\r\n' >"$settings"
+(cd "$work/bin" && exec wine explorer /desktop=ondrel,800x600 ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+outer() { # "x y width height" of the window within Wine's desktop
+    xwininfo -id "$window" 2>/dev/null |
+        awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+             /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+drag() { # from x y, by dx dy
+    xdotool mousemove "$1" "$2" sleep 0.3 mousedown 1 sleep 0.3 \
+        mousemove $(($1 + $3 / 2)) $(($2 + $4 / 2)) sleep 0.3 \
+        mousemove $(($1 + $3)) $(($2 + $4)) sleep 0.3 mouseup 1
+    sleep 1
+}
+if [ -z "$window" ]; then
+    fail "no window appeared in Wine's desktop"
+else
+    read -r x y w h <<<"$(outer)"
+    drag $((x + w - 1)) $((y + h / 2)) 64 0
+    read -r x y w2 h2 <<<"$(outer)"
+    echo "analog, right edge +64: outer ${w}x${h} -> ${w2}x${h2}"
+    drag $((x + w2 / 2)) $((y + h2 - 1)) 0 40
+    read -r x y w3 h3 <<<"$(outer)"
+    echo "analog, bottom edge +40: outer ${w2}x${h2} -> ${w3}x${h3}"
+    right_click_menu
+    xdotool key c
+    wait_bounded "$app" 20 || fail "the program in Wine's desktop did not end"
+    stored=$(tr -d '\r' <"$settings" | grep -E '^ANALOG[XY]=' | tr '\n' ' ')
+    [ "$stored" = "ANALOGX=704 ANALOGY=176 " ] && echo "analog: stored 704 x 176" ||
+        fail "analog: stored $stored, expected 704 x 176"
+fi
+app=""
+
+# 6. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 before=$(md5sum <"$settings")
