@@ -29,6 +29,10 @@ bool IsFolderWritable(const std::filesystem::path& folder);
 // file is left as it was, the new one removed, and false returned.
 bool ReplaceFileDurably(const std::filesystem::path& path, std::string_view text);
 
+// How text files end their lines here: LF on POSIX, CR LF on Windows (as the platform's own
+// profile files do; a reader takes either).
+std::string_view TextLineEnd();
+
 // Opens `path` for reading bytes; nullptr (and errno set) when it cannot be opened. Windows
 // paths are UTF-16 there, so any name opens, not only those of the current code page.
 std::FILE* OpenFileForReading(const std::filesystem::path& path);

@@ -158,24 +158,25 @@ void ProfileFile::Set(std::string_view section, std::string_view key, std::strin
     AddEntry(*found, key, value);
 }
 
-std::string ProfileFile::Text() const {
+std::string ProfileFile::Text(std::string_view lineEnd) const {
     std::string text;
     for (const Section& section : sections_) {
         text += '[';
         text += section.name;
-        text += "]\n";
+        text += ']';
+        text += lineEnd;
         for (const Entry& entry : section.entries) {
             text += entry.key;
             text += '=';
             text += entry.value;
-            text += '\n';
+            text += lineEnd;
         }
     }
     return text;
 }
 
 bool ProfileFile::SaveAtomically(const std::filesystem::path& path) const {
-    return ReplaceFileDurably(path, Text());
+    return ReplaceFileDurably(path, Text(TextLineEnd()));
 }
 
 } // namespace ondrel

@@ -41,10 +41,10 @@ public:
     // Sets `key` in `section` to `value`, adding the section and the key as needed.
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
-    // The document as file text, LF line ends.
-    std::string Text() const;
+    // The document as file text, with `lineEnd` after every line.
+    std::string Text(std::string_view lineEnd = "\n") const;
 
-    // Writes the document to `path` so that the file is never missing or half written (see
+    // Writes the document, with the platform's line ends, to `path` so that the file is never missing or half written (see
     // ReplaceFileDurably). Returns false (and leaves any old file as it was) when that cannot
     // be done.
     bool SaveAtomically(const std::filesystem::path& path) const;

@@ -2,6 +2,7 @@
 
 // A settings file in a fresh folder, with helpers to write, read and load it.
 
+#include "settings/PlatformFiles.h"
 #include "settings/SettingsFile.h"
 
 #include "TempFolder.h"
@@ -23,6 +24,20 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    // The saved file with the platform's line ends (CR LF on Windows) read as LF.
+    std::string Saved() const {
+        const std::string text = Read();
+        if (TextLineEnd() == "\n") {
+            return text;
+        }
+        std::string lines;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+                lines += text[i];
+            }
+        }
+        return lines;
     }
     Settings Load() {
         Settings settings;

@@ -102,7 +102,7 @@ TEST_F(SettingsFileTest, LoadOverlaysKeysAndBoolsReadAnyNonZeroAsTrue) {
     EXPECT_TRUE(s.Digital.LeftReversal);
 
     TransferSettings(s, path_, TransferSave);
-    EXPECT_NE(Read().find("MostTop=1\n"), std::string::npos);
+    EXPECT_NE(Saved().find("MostTop=1\n"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, SaveWritesExactlyTheStoredKeysInOrder) {
@@ -113,7 +113,7 @@ TEST_F(SettingsFileTest, SaveWritesExactlyTheStoredKeysInOrder) {
     s.Digital.RightReversal = true;
     s.Digital.BandSize = 15;
     ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
-    EXPECT_EQ(Read(), "[MAIN]\nMODE=106\nPOWER=100\nREDRAWLOW=0\nWIN_X=-20\nWIN_Y=880\n"
+    EXPECT_EQ(Saved(), "[MAIN]\nMODE=106\nPOWER=100\nREDRAWLOW=0\nWIN_X=-20\nWIN_Y=880\n"
                       "MostTop=0\nNoFrame=0\nLevelSmooth=1\nDecreaseQuantity=0\nOnFilter=1\n"
                       "[SIZE]\nANALOGX=240\nANALOGY=60\nDECIBELX=190\nDECIBELY=34\n"
                       "SCOPEX=181\nSCOPEY=64\nTRACEX=120\nTRACEY=83\nDIGITALX=180\n"

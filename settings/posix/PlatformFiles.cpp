@@ -106,6 +106,10 @@ bool ReplaceFileDurably(const std::filesystem::path& path, std::string_view text
     return true;
 }
 
+std::string_view TextLineEnd() {
+    return "\n";
+}
+
 std::FILE* OpenFileForReading(const std::filesystem::path& path) {
     return std::fopen(path.c_str(), "rb");
 }

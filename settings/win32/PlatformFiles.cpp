@@ -120,6 +120,10 @@ bool ReplaceFileDurably(const std::filesystem::path& path, std::string_view text
     return true;
 }
 
+std::string_view TextLineEnd() {
+    return "\r\n";
+}
+
 std::FILE* OpenFileForReading(const std::filesystem::path& path) {
     return _wfopen(path.c_str(), L"rb");
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -63,7 +65,7 @@ TEST_F(SettingsFileTest, PathIsBesideTheProgramOrUnderAppDataWhenThatIsNotWritab
     EXPECT_EQ(SettingsPath().parent_path().filename(), "Program Data");
 }
 
-TEST_F(SettingsFileTest, SaveToAFolderWithAJapaneseNameRoundTrips) {
+TEST_F(SettingsFileTest, SaveToAFolderWithAJapaneseNameRoundTripsWithWindowsLineEnds) {
     const std::filesystem::path folder = folder_.path() / L"設定 フォルダ";
     const std::filesystem::path path = SettingsPathFor(folder);
     ASSERT_FALSE(path.empty());
@@ -75,6 +77,14 @@ TEST_F(SettingsFileTest, SaveToAFolderWithAJapaneseNameRoundTrips) {
     InitSettings(loaded, path, 1080);
     TransferSettings(loaded, path, TransferLoad);
     EXPECT_EQ(loaded.Mode, IDM_TRACE);
+
+    // Windows text: every line ends with CR LF, as the platform's own profile files do.
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 26); // 3 sections, 23 keys
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a line ends without CR at " << at;
+    }
 }
 
 TEST_F(SettingsFileTest, SaveThatCannotReplaceTheFileLeavesItAndNoTemporaryBehind) {
