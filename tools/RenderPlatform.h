@@ -12,7 +12,7 @@ int RenderMain(int argc, char** argv);
 namespace ondrel {
 
 // Whatever the platform needs before the first picture is drawn (Qt's offscreen GUI
-// application on Linux; nothing on Windows).
+// application on Linux; a console that shows UTF-8 on Windows).
 void StartRenderPlatform(int argc, char** argv);
 
 // Writes the top-left width × height of `picture` as a PNG file; false when it cannot.

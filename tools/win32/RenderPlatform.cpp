@@ -7,12 +7,17 @@
 #include "settings/win32/Utf16.h"
 #include "tools/PngFile.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 namespace ondrel {
 
-void StartRenderPlatform(int, char**) {}
+// The messages are UTF-8 (they may quote any file name): the console shows them as such.
+void StartRenderPlatform(int, char**) {
+    SetConsoleOutputCP(CP_UTF8);
+}
 
 bool SavePicture(const std::filesystem::path& path, const Surface& picture, int width,
                  int height) {
