@@ -1,8 +1,9 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 
+#include "app/capture/pulse/PulseLoop.h"
+
 #include <pulse/context.h>
 #include <pulse/error.h>
-#include <pulse/mainloop.h>
 #include <pulse/stream.h>
 
 #include <algorithm>
@@ -32,7 +33,7 @@ constexpr auto StopWait = std::chrono::seconds(2);
 // Everything the capture thread touches, kept alive by the thread itself so that a thread
 // that cannot be joined in time never outlives its state.
 //
-// The thread runs its own PulseAudio main loop: the server's packets arrive in the read
+// The thread runs its own main loop (PulseLoop): the server's packets arrive in the read
 // callback on this thread, are gathered into whole 2048-byte buffers and handed on, with no
 // further thread in between.
 struct PulseCaptureDevice::Shared {
@@ -48,7 +49,7 @@ struct PulseCaptureDevice::Shared {
     bool exited = false;
     std::atomic<int> reconnects{0};
 
-    pa_mainloop* loop = nullptr;
+    std::unique_ptr<PulseLoop> loop;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     bool failed = false; // the connection broke: reconnect
@@ -112,9 +113,11 @@ struct PulseCaptureDevice::Shared {
         }
     }
 
-    static void OnRead(pa_stream* s, size_t, void* self) {
+    // `readable` is what the stream holds now: taken fragment by fragment, with no further
+    // question to the stream (each libpulse call costs a system call of its own).
+    static void OnRead(pa_stream* s, size_t readable, void* self) {
         auto& shared = *static_cast<Shared*>(self);
-        while (pa_stream_readable_size(s) > 0) {
+        while (readable > 0) {
             const void* data = nullptr;
             size_t bytes = 0;
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) {
@@ -122,6 +125,7 @@ struct PulseCaptureDevice::Shared {
             }
             shared.Append(static_cast<const unsigned char*>(data), bytes);
             pa_stream_drop(s);
+            readable -= std::min(readable, bytes);
         }
     }
 
@@ -144,17 +148,17 @@ struct PulseCaptureDevice::Shared {
     // records nothing until it is uncorked: the open holds it so until recording starts, so
     // that the first buffers carry what is playing then, not what played since the open.
     int Connect(bool corked) {
-        pa_mainloop* newLoop = pa_mainloop_new();
-        if (newLoop == nullptr) {
+        std::unique_ptr<PulseLoop> newLoop(new (std::nothrow) PulseLoop);
+        if (newLoop == nullptr || !newLoop->valid()) {
             return PA_ERR_INTERNAL;
         }
         {
             std::lock_guard lock(mutex);
-            loop = newLoop;
+            loop = std::move(newLoop);
         }
         failed = false;
         filled = 0;
-        context = pa_context_new(pa_mainloop_get_api(loop), ApplicationName);
+        context = pa_context_new(loop->api(), ApplicationName);
         if (context == nullptr) {
             Disconnect();
             return PA_ERR_INTERNAL;
@@ -169,7 +173,7 @@ struct PulseCaptureDevice::Shared {
             if (state == PA_CONTEXT_READY) {
                 break;
             }
-            if (!PA_CONTEXT_IS_GOOD(state) || pa_mainloop_iterate(loop, 1, nullptr) < 0) {
+            if (!PA_CONTEXT_IS_GOOD(state) || !loop->Iterate()) {
                 const int error = pa_context_errno(context);
                 Disconnect();
                 return error != 0 ? error : PA_ERR_CONNECTIONREFUSED;
@@ -201,7 +205,7 @@ struct PulseCaptureDevice::Shared {
             if (state == PA_STREAM_READY) {
                 break;
             }
-            if (!PA_STREAM_IS_GOOD(state) || pa_mainloop_iterate(loop, 1, nullptr) < 0) {
+            if (!PA_STREAM_IS_GOOD(state) || !loop->Iterate()) {
                 const int error = pa_context_errno(context);
                 Disconnect();
                 return error != 0 ? error : PA_ERR_UNKNOWN;
@@ -226,14 +230,10 @@ struct PulseCaptureDevice::Shared {
             pa_context_unref(context);
             context = nullptr;
         }
-        pa_mainloop* old = nullptr;
+        std::unique_ptr<PulseLoop> old;
         {
             std::lock_guard lock(mutex);
-            old = loop;
-            loop = nullptr;
-        }
-        if (old != nullptr) {
-            pa_mainloop_free(old);
+            old = std::move(loop);
         }
     }
 
@@ -263,7 +263,7 @@ struct PulseCaptureDevice::Shared {
                 }
                 ++reconnects;
             }
-            if (pa_mainloop_iterate(loop, 1, nullptr) < 0 || failed) {
+            if (!loop->Iterate() || failed) {
                 Disconnect(); // the server went away: try again shortly
             }
         }
@@ -355,7 +355,7 @@ void PulseCaptureDevice::Stop() {
         // Whatever is still queued is the program's again.
         s.head.store(s.tail.load());
         if (s.loop != nullptr) {
-            pa_mainloop_wakeup(s.loop);
+            s.loop->Wakeup();
         }
     }
     s.wake.notify_all();
