@@ -45,6 +45,14 @@ bool ChoosePlatform() {
     return true;
 }
 
+// Qt's own event dispatcher instead of GLib's: the program has no GLib sources of its own,
+// and GLib's loop does several polls' worth of bookkeeping per wake-up, tens of times a second.
+void ChooseEventDispatcher() {
+    if (std::getenv("QT_NO_GLIB") == nullptr) {
+        setenv("QT_NO_GLIB", "1", 1);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +62,7 @@ int main(int argc, char** argv) {
                              "'make demo' renders the views to pictures without one\n");
         return 1;
     }
+    ChooseEventDispatcher();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ondrel/ondrel.png")));

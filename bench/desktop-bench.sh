@@ -9,6 +9,7 @@
 #
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
+# BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
 set -u
@@ -18,6 +19,8 @@ latency_bench=$3
 seconds=${4:-30}
 rounds=${BENCH_ROUNDS:-3}
 baseline=${BENCH_BASELINE:-}
+views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
+servers=${BENCH_SERVERS:-pulseaudio pipewire}
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../scripts/test-session.sh"
@@ -82,7 +85,7 @@ bench_server() { # server
     paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
     player=$!
     for round in $(seq "$rounds"); do
-        for mode in 101 102 103 104 105 106 107; do
+        for mode in $views; do
             for build in "${builds[@]}"; do
                 echo "$(measure "$build" "$mode")" >>"$work/$server-$build-$mode"
             done
@@ -90,7 +93,7 @@ bench_server() { # server
     done
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
-    for mode in 101 102 103 104 105 106 107; do
+    for mode in $views; do
         printf '%-11s %-5s' "$server" "$mode"
         for build in "${builds[@]}"; do
             for column in 1 2 3 4; do
@@ -114,7 +117,7 @@ header='  total      GUI  capture    other'
 printf '\n%-11s %-5s %s' server view "$header"
 [ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
 echo
-for server in pulseaudio pipewire; do
+for server in $servers; do
     bench_server "$server" || echo "$server: could not be started"
 done
 echo "(goal: under 2% of one core for every view; aim for 1%)"

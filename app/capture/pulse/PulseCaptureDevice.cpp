@@ -27,6 +27,12 @@ constexpr char StreamName[] = "Audio monitor input";
 constexpr uint32_t FragmentBytes = 2048;
 constexpr auto ReconnectInterval = std::chrono::milliseconds(500);
 constexpr auto StopWait = std::chrono::seconds(2);
+// After a whole buffer is handed on, the next one cannot be complete before its 2048 bytes have
+// played: the thread rests until this long before then, and the packets that arrived meanwhile
+// are read back to back instead of waking it one by one (the server sends them every 2-3 ms).
+constexpr auto BufferDuration = std::chrono::microseconds(
+    1000000LL * FragmentBytes / (CaptureSampleRate * CaptureChannels * 2));
+constexpr auto RestMargin = std::chrono::milliseconds(6);
 
 } // namespace
 
@@ -56,6 +62,7 @@ struct PulseCaptureDevice::Shared {
 
     unsigned char chunk[FragmentBytes] = {};
     size_t filled = 0;
+    bool delivered = false; // a buffer was handed on since the thread last rested
 
     int pipe[2] = {-1, -1};
     std::thread thread;
@@ -93,6 +100,7 @@ struct PulseCaptureDevice::Shared {
         std::memcpy(header->data, chunk, bytes);
         header->bytesRecorded = static_cast<uint32_t>(bytes);
         [[maybe_unused]] const ssize_t written = write(pipe[1], &header, sizeof header);
+        delivered = true;
     }
 
     void Append(const unsigned char* data, size_t bytes) {
@@ -237,6 +245,17 @@ struct PulseCaptureDevice::Shared {
         }
     }
 
+    // Waits, unless stopped, until shortly before the buffer being filled can be complete.
+    void Rest() {
+        const auto missing = BufferDuration * static_cast<int64_t>(sizeof chunk - filled) /
+                             static_cast<int64_t>(sizeof chunk);
+        if (missing <= RestMargin) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, missing - RestMargin, [this] { return stopping; });
+    }
+
     void Run() {
         if (stream != nullptr) {
             pa_operation* uncork = pa_stream_cork(stream, 0, nullptr, nullptr);
@@ -265,6 +284,9 @@ struct PulseCaptureDevice::Shared {
             }
             if (!loop->Iterate() || failed) {
                 Disconnect(); // the server went away: try again shortly
+            } else if (delivered) {
+                delivered = false;
+                Rest();
             }
         }
         Disconnect();
