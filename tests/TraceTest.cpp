@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 
 namespace ondrel {
 namespace {
@@ -142,16 +143,22 @@ TEST(DrawTrace, ShrunkViewOrsTheDroppedPixelsAndCaptionsNeedHeight) {
 TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
     // The view is kept up to date column by column; it must match scaling the whole history
     // every frame, for views that shrink, keep and stretch each dimension, in both stretch
-    // modes, through size changes and with random colours in every column.
+    // modes, through size changes and with random colours in every column; with the rows
+    // gathered by vector shuffles (where the processor has them) and pixel by pixel.
     struct Size {
         int w, h;
     };
     const Size sizes[] = {{360, 256}, {640, 512}, {900, 700}, {200, 600},
-                          {700, 100}, {1, 1},     {641, 511}, {333, 257}};
+                          {700, 100}, {1, 1},     {641, 511}, {333, 257},
+                          {320, 128}, {321, 90},  {1000, 50}, {7, 300}};
     std::mt19937 random(11);
     std::uniform_real_distribution<double> coefficient(-14, 14);
-    for (StretchMode mode : {StretchMode::WhiteOnBlack, StretchMode::Plain}) {
+    for (const auto& [mode, vector] : {std::pair{StretchMode::WhiteOnBlack, true},
+                                       std::pair{StretchMode::Plain, true},
+                                       std::pair{StretchMode::WhiteOnBlack, false},
+                                       std::pair{StretchMode::Plain, false}}) {
         TraceState state;
+        state.vectorColumns = vector;
         Surface view(1000, 800), reference(1000, 800);
         view.SetStretchMode(mode);
         reference.SetStretchMode(mode);
@@ -173,7 +180,7 @@ TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
                     ASSERT_TRUE(std::equal(view.pixels(), view.pixels() + 1000 * 800,
                                            reference.pixels()))
                         << "frame " << frame << ", " << size.w << " x " << size.h << ", mode "
-                        << static_cast<int>(mode);
+                        << static_cast<int>(mode) << (vector ? ", vector" : ", one by one");
                 }
             }
         }

@@ -55,14 +55,31 @@ bool FitScaledColumns(TraceState& state, int height, StretchMode mode) {
     return true;
 }
 
+// Plans the reduction of the scaled columns to a view `width` columns wide for this mode.
+void PlanColumns(TraceState& state, int width, bool orColumns) {
+    state.columnTarget = width;
+    state.columnOr = orColumns;
+    Surface::StretchStarts(state.columnStart, width, W);
+    // At most two source columns per target column (or one, when not ORed): first and last.
+    if (!orColumns || W <= 2 * width) {
+        std::vector<int> last(state.columnStart.begin(), state.columnStart.end() - 1);
+        for (int dx = 0; dx < width && orColumns; ++dx) {
+            last[dx] = state.columnStart[dx + 1] - 1;
+        }
+        state.columns.Plan(state.columnStart.data(), last.data(), width, W, state.vectorColumns);
+        state.columnsPlanned = true;
+    } else {
+        state.columnsPlanned = false;
+    }
+}
+
 // Draws the scaled columns in age order onto (0,0)-(width, height) of `target`, reducing them
 // to the view's width: exactly what a StretchBlt of the whole history would draw.
 void DrawScaledColumns(Surface& target, TraceState& state, int width) {
-    if (state.columnTarget != width) {
-        state.columnTarget = width;
-        Surface::StretchStarts(state.columnStart, width, W);
-    }
     const bool orColumns = state.scaledMode == StretchMode::WhiteOnBlack && width < W;
+    if (state.columnTarget != width || state.columnOr != orColumns) {
+        PlanColumns(state, width, orColumns);
+    }
     const int rows = std::min(state.scaledHeight, target.height());
     const int columns = std::min(width, target.width());
     const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && state.scaledHeight < H;
@@ -76,22 +93,13 @@ void DrawScaledColumns(Surface& target, TraceState& state, int width) {
             std::copy(to - target.width(), to - target.width() + columns, to);
             continue;
         }
-        if (!orColumns) {
-            for (int dx = 0; dx < columns; ++dx) {
-                to[dx] = from[start[dx]];
-            }
-            continue;
-        }
-        if (W <= 2 * width) {
-            // At most two columns per target column: OR the first and the last, no branches.
-            for (int dx = 0; dx < columns; ++dx) {
-                to[dx] = from[start[dx]] | from[start[dx + 1] - 1];
-            }
+        if (state.columnsPlanned && columns == width) {
+            state.columns.Run(from, to);
             continue;
         }
         for (int dx = 0; dx < columns; ++dx) {
             uint32_t pixel = from[start[dx]];
-            for (int c = start[dx] + 1; c < start[dx + 1]; ++c) {
+            for (int c = start[dx] + 1; orColumns && c < start[dx + 1]; ++c) {
                 pixel |= from[c];
             }
             to[dx] = pixel;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ChannelData.h"
+#include "views/RowGather.h"
 #include "views/Surface.h"
 
 #include <vector>
@@ -33,6 +34,11 @@ struct TraceState {
     std::vector<int> rowStart;    // source row of each scaled row (Surface::StretchStarts)
     std::vector<int> columnStart; // source column of each target column
     int columnTarget = -1;
+    bool columnOr = false;
+    // When each target column takes at most two source columns: the planned gather of a row.
+    RowGather columns;
+    bool columnsPlanned = false;
+    bool vectorColumns = true; // false keeps to the pixel-by-pixel gather
 
     // The pixel at (x, y) of the 640 × 512 history in age order.
     Colour HistoryPixel(int x, int y) const;
