@@ -22,6 +22,7 @@ void FramePipeline::RefreshBackBuffer() {
                                ClampViewDimension(currentViewSize_->Height) + BackBufferMargin);
             backBuffer_.SetStretchMode(StretchMode::WhiteOnBlack);
             ++backBufferBuilds_;
+            lastDrawnMode_ = 0; // what it held is gone
         }
     }
     if (currentViewSize_ == nullptr) {
@@ -67,7 +68,7 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
         break;
     case IDM_ANALOG:
         DrawAnalog(backBuffer_, views_.analog, right, left, settings_.AnalogSize.Width,
-                   settings_.AnalogSize.Height);
+                   settings_.AnalogSize.Height, lastDrawnMode_ == IDM_ANALOG);
         break;
     case IDM_SPECTRUM_DETAIL:
     case IDM_SPECTRUM:
@@ -84,6 +85,7 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
     default:
         break; // no view: nothing is drawn
     }
+    lastDrawnMode_ = mode;
 }
 
 } // namespace ondrel

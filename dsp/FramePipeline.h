@@ -75,6 +75,7 @@ private:
     bool resizePending_ = true;
     bool frameBusy_ = false;
     int backBufferBuilds_ = 0;
+    int lastDrawnMode_ = 0; // the view whose frame the BackBuffer holds, 0 for none
     BinHistory binHistory_;
     ViewStates views_;
 };

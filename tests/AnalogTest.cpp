@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <numbers>
 
 namespace ondrel {
@@ -192,6 +194,33 @@ TEST(DrawAnalog, NeedlesSurviveSizeChangesAndBackgroundIsDrawnOncePerSize) {
     for (auto [w, h] : {std::pair{0, 0}, {-3, -3}, {100000, 100000}, {1, 1}}) {
         DrawAnalog(target, state, Level(1e300), Level(std::nan("")), w, h);
         EXPECT_LE(state.cache.width(), 4096);
+    }
+}
+
+TEST(DrawAnalog, RestoringOnlyTheOldNeedlesGivesTheSamePicturesAsTheWholeBackground) {
+    // Needles swinging over the whole scale and back, fast and slow, through size changes
+    // (each rebuilds the background): a target that kept its last frame and gets only the old
+    // needles' boxes back must match drawing the whole background every frame, pixel for pixel.
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{480, 120}, {1000, 250}, {60, 15}, {480, 120}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> level(0, 6000);
+    AnalogState kept, whole;
+    Surface keptTarget(1100, 400), wholeTarget(1100, 400);
+    int frame = 0;
+    for (const Size& size : sizes) {
+        for (int n = 0; n < 120; ++n, ++frame) {
+            // Bursts, silences and random jumps, the left and right channels apart.
+            const double l = n % 40 < 10 ? 0 : level(random);
+            const double r = n % 30 < 20 ? 6000 * (n % 30) / 20.0 : level(random);
+            DrawAnalog(keptTarget, kept, Level(r), Level(l), size.w, size.h, true);
+            DrawAnalog(wholeTarget, whole, Level(r), Level(l), size.w, size.h, false);
+            ASSERT_TRUE(std::equal(keptTarget.pixels(), keptTarget.pixels() + 1100 * 400,
+                                   wholeTarget.pixels()))
+                << "frame " << frame << " at " << size.w << " x " << size.h;
+        }
     }
 }
 

@@ -191,6 +191,47 @@ TEST_F(FramePipelineTest, BadSizesAreClampedForDrawing) {
     Deliver(bytes);
 }
 
+TEST_F(FramePipelineTest, AnalogFramesAfterAnotherViewStartFromTheWholeBackground) {
+    // The analog meter redraws only around its old needles while the BackBuffer holds its last
+    // frame; a frame of another view in between (here without any resize) must not show through.
+    auto showOnly = [](Settings& s, int mode) { s.Mode = mode; };
+    Settings aloneSettings = settings;
+    CountingPaint alonePaint;
+    HookedPipeline alone{aloneSettings, window, alonePaint};
+    ShowView(IDM_ANALOG, settings.AnalogSize);
+    aloneSettings.Mode = IDM_ANALOG;
+    alone.SetCurrentViewSize(&aloneSettings.AnalogSize);
+    alone.SetResizePending();
+    ScriptedCaptureDevice aloneDevice;
+    CaptureHeader header{};
+    std::vector<unsigned char> block(CaptureBlockBytes);
+    header.data = block.data();
+    header.bufferLength = 2048;
+    auto deliverAlone = [&](const std::vector<unsigned char>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+        header.bytesRecorded = static_cast<uint32_t>(bytes.size());
+        alone.ProcessCaptureBuffer(aloneDevice, header);
+    };
+    for (unsigned seed = 10; seed < 16; ++seed) {
+        const auto bytes = RandomBuffer(seed);
+        Deliver(bytes);
+        deliverAlone(bytes);
+        if (seed == 12) {
+            showOnly(settings, IDM_SCOPE);
+            Deliver(RandomBuffer(99));
+            showOnly(settings, IDM_ANALOG);
+        }
+    }
+    const Surface& mixed = pipeline.backBuffer();
+    const Surface& reference = alone.backBuffer();
+    ASSERT_EQ(mixed.width(), reference.width());
+    for (int y = 0; y < settings.AnalogSize.Height; ++y) {
+        for (int x = 0; x < settings.AnalogSize.Width; ++x) {
+            ASSERT_EQ(mixed.GetPixel(x, y), reference.GetPixel(x, y)) << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(FramePipelineTest, SteadyFramesAllocateNothing) {
     std::vector<std::vector<unsigned char>> inputs;
     for (unsigned seed = 0; seed < 8; ++seed) {

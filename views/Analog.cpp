@@ -3,6 +3,7 @@
 #include "views/MeterLevel.h"
 #include "views/ViewLimits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel {
@@ -100,22 +101,58 @@ NeedleEnd NeedleEndPoint(const AnalogLayout& layout, int pivotX, double value) {
             layout.pivotY + static_cast<int>(layout.needleLength * std::sin(angle))};
 }
 
+// Rebuilds the background if the size changed; true when it did.
+bool FitBackground(AnalogState& state, int w, int h) {
+    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight) {
+        return false;
+    }
+    state.cachedWidth = w;
+    state.cachedHeight = h;
+    DrawBackground(state, w, h);
+    state.hasCache = true;
+    ++state.backgroundBuilds;
+    return true;
+}
+
 const SmoothPen& DrawAnalogBackground(Surface& target, AnalogState& state, int width, int height) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    if (!state.hasCache || w != state.cachedWidth || h != state.cachedHeight) {
-        state.cachedWidth = w;
-        state.cachedHeight = h;
-        DrawBackground(state, w, h);
-        state.hasCache = true;
-        ++state.backgroundBuilds;
-    }
+    FitBackground(state, w, h);
     target.BitBlt(0, 0, w, h, state.cache, 0, 0);
     return state.needlePen;
 }
 
+namespace {
+
+// Every pixel a needle from (x1, y1) to (x2, y2) can touch: its ends, the round caps and the
+// pen's half width, and the anti-aliased fringe, with room to spare.
+PixelBox NeedleBox(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
+    const int reach = static_cast<int>(std::ceil(pen.width)) + 3;
+    return PixelBox{std::min(x1, x2) - reach, std::min(y1, y2) - reach,
+                    std::max(x1, x2) + reach + 1, std::max(y1, y2) + reach + 1};
+}
+
+// The background back over `box`, as far as it lies within the w × h view.
+void RestoreBackground(Surface& target, const AnalogState& state, PixelBox box, int w, int h) {
+    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
+    const int right = std::min(box.right, w), bottom = std::min(box.bottom, h);
+    if (left < right && top < bottom) {
+        target.BitBlt(left, top, right - left, bottom - top, state.cache, left, top);
+    }
+}
+
+} // namespace
+
 void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
-                const ChannelData& left, int width, int height) {
-    const SmoothPen& pen = DrawAnalogBackground(target, state, width, height);
+                const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
+    const int w = ClampViewDimension(width), h = ClampViewDimension(height);
+    if (FitBackground(state, w, h) || !targetHoldsLastFrame) {
+        target.BitBlt(0, 0, w, h, state.cache, 0, 0);
+    } else {
+        // Everywhere else the last frame already shows the background.
+        RestoreBackground(target, state, state.needleBoxes[0], w, h);
+        RestoreBackground(target, state, state.needleBoxes[1], w, h);
+    }
+    const SmoothPen& pen = state.needlePen;
     state.needleLeft = StepNeedle(state.needleLeft, MeterLevel(left) / 2);
     state.needleRight = StepNeedle(state.needleRight, MeterLevel(right) / 2);
     state.needleLeft = std::max(state.needleLeft, 0.0);
@@ -126,6 +163,9 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
     target.SmoothLine(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen);
     const NeedleEnd rightEnd = NeedleEndPoint(layout, layout.pivotRightX, state.needleRight);
     target.SmoothLine(layout.pivotRightX, layout.pivotY, rightEnd.x, rightEnd.y, pen);
+    state.needleBoxes[0] = NeedleBox(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen);
+    state.needleBoxes[1] =
+        NeedleBox(layout.pivotRightX, layout.pivotY, rightEnd.x, rightEnd.y, pen);
 }
 
 } // namespace ondrel

@@ -13,6 +13,14 @@ struct AnalogLayout {
     double needleLength = 0; // H × -1.125: negative, so needles and arcs point upward
 };
 
+// A box of pixels, right and bottom exclusive.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // The analog meter's state for the whole run: the layout, the background (dial discs,
 // scale arcs, captions) drawn once per view size with its needle pen, and the needles'
 // positions, which survive size changes and other views.
@@ -26,6 +34,9 @@ struct AnalogState {
     SmoothPen needlePen;
     double needleLeft = 0; // needle units, 0 to 128
     double needleRight = 0;
+    // Where the last frame's needles were drawn (left, right), each box holding every pixel
+    // its line touched: only there does that frame differ from the background.
+    PixelBox needleBoxes[2] = {};
 };
 
 // Moves a needle one frame toward `target` (0 to 128): up by at most 4 (halving the gap
@@ -44,7 +55,10 @@ NeedleEnd NeedleEndPoint(const AnalogLayout& layout, int pivotX, double value);
 const SmoothPen& DrawAnalogBackground(Surface& target, AnalogState& state, int width, int height);
 
 // Both VU dials with their needles, left dial on the left. The right channel comes first.
+// `targetHoldsLastFrame` says that `target` still holds this meter's previous frame as drawn
+// (same size, nothing drawn over it since): then only the old needles' boxes get the
+// background back instead of the whole picture, with exactly the same result.
 void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
-                const ChannelData& left, int width, int height);
+                const ChannelData& left, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel
