@@ -65,9 +65,10 @@ void RowGather::Run(const uint32_t* from, uint32_t* to) const {
 
 #ifdef ONDREL_ROW_GATHER_AVX2
 __attribute__((target("avx2"))) void RowGather::RunVector(const uint32_t* from,
-                                                            uint32_t* to) const {
+                                                          uint32_t* to) const {
     for (const Group& g : groups_) {
-        const __m256i source = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + g.source));
+        const __m256i source =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + g.source));
         const __m256i a = _mm256_permutevar8x32_epi32(
             source, _mm256_load_si256(reinterpret_cast<const __m256i*>(g.first)));
         const __m256i b = _mm256_permutevar8x32_epi32(

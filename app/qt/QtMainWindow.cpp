@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,6 +15,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstring>
 
 namespace ondrel {
 namespace {
@@ -360,9 +363,57 @@ void QtMainWindow::ShowMessage(std::string_view text) {
     box.exec();
 }
 
+bool QtMainWindow::CopyPictureIntoBackingStore() {
+    // Only the plain case: an opaque window that the picture fills inside its drawn border,
+    // whose backing store is an image of the same 32-bit layout at one pixel per pixel.
+    const int border = Border();
+    const QSize client = rect().adjusted(border, border, -border, -border).size();
+    if (picture_ == nullptr || translucent_ || pictureSize_ != client ||
+        backingStore() == nullptr) {
+        return false;
+    }
+    QPaintDevice* device = backingStore()->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        return false;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || image->width() < width() ||
+        image->height() < height()) {
+        return false;
+    }
+    // Every pixel is opaque for the window, as drawImage in Source mode would leave it.
+    const uint32_t frame = (style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour).rgb();
+    const int pictureWidth = pictureSize_.width();
+    for (int y = 0; y < height(); ++y) {
+        auto* to = reinterpret_cast<uint32_t*>(image->scanLine(y));
+        if (y < border || y >= height() - border) {
+            std::fill(to, to + width(), frame);
+            continue;
+        }
+        std::fill(to, to + border, frame);
+        std::fill(to + border + pictureWidth, to + width(), frame);
+        const uint32_t* from =
+            picture_->pixels() + static_cast<size_t>(y - border) * picture_->width();
+        if (format == QImage::Format_RGB32) {
+            std::memcpy(to + border, from, static_cast<size_t>(pictureWidth) * 4);
+        } else {
+            for (int x = 0; x < pictureWidth; ++x) {
+                to[border + x] = from[x] | 0xFF000000u;
+            }
+        }
+    }
+    return true;
+}
+
 void QtMainWindow::paintEvent(QPaintEvent*) {
     if (logic_ != nullptr && !destroyed_) {
         logic_->OnPaint();
+    }
+    // The picture straight into the window's backing store: no painter to set up per frame.
+    if (CopyPictureIntoBackingStore()) {
+        return;
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

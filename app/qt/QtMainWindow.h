@@ -62,6 +62,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Copies the picture into the backing store's image when the window shows nothing else;
+    // false when a painter must draw it.
+    bool CopyPictureIntoBackingStore();
     void ApplyFlags();
     const QImage& ShownImage();
     // Makes the window translucent or opaque as a compositor starts or stops.

@@ -19,7 +19,8 @@ constexpr long MonotonicTimeBit = 1L << 30;
 uint64_t MicrosecondsOf(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 short PollFlagsOf(pa_io_event_flags_t events) {
@@ -30,10 +31,11 @@ short PollFlagsOf(pa_io_event_flags_t events) {
 }
 
 pa_io_event_flags_t EventFlagsOf(short revents) {
-    return static_cast<pa_io_event_flags_t>(((revents & POLLIN) ? PA_IO_EVENT_INPUT : 0) |
-                                            ((revents & POLLOUT) ? PA_IO_EVENT_OUTPUT : 0) |
-                                            ((revents & POLLHUP) ? PA_IO_EVENT_HANGUP : 0) |
-                                            ((revents & (POLLERR | POLLNVAL)) ? PA_IO_EVENT_ERROR : 0));
+    return static_cast<pa_io_event_flags_t>(
+        ((revents & POLLIN) ? PA_IO_EVENT_INPUT : 0) |
+        ((revents & POLLOUT) ? PA_IO_EVENT_OUTPUT : 0) |
+        ((revents & POLLHUP) ? PA_IO_EVENT_HANGUP : 0) |
+        ((revents & (POLLERR | POLLNVAL)) ? PA_IO_EVENT_ERROR : 0));
 }
 
 } // namespace
@@ -251,8 +253,8 @@ bool PulseLoop::Iterate() {
             pollSet_.push_back(pollfd{e->fd, PollFlagsOf(e->events), 0});
         }
     }
-    const int ready = poll(pollSet_.data(), pollSet_.size(),
-                           PollTimeout(MicrosecondsOf(CLOCK_MONOTONIC)));
+    const int ready =
+        poll(pollSet_.data(), pollSet_.size(), PollTimeout(MicrosecondsOf(CLOCK_MONOTONIC)));
     if (ready < 0) {
         for (const auto& e : events_) {
             e->pollIndex = -1;
