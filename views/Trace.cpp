@@ -94,6 +94,13 @@ void DrawScaledColumns(Surface& target, TraceState& state, int width) {
             continue;
         }
         if (state.columnsPlanned && columns == width) {
+            // Each row lies in pages of its own, where the processor's own prefetching starts
+            // afresh: ask for the next row while this one is gathered.
+            if (dy + 1 < rows) {
+                for (int c = 0; c < W; c += 16) {
+                    __builtin_prefetch(from + 2 * W + c);
+                }
+            }
             state.columns.Run(from, to);
             continue;
         }
