@@ -64,7 +64,7 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
     switch (mode) {
     case IDM_DECIBEL:
         DrawDecibel(backBuffer_, views_.decibel, right, left, settings_.DecibelSize.Width,
-                    settings_.DecibelSize.Height);
+                    settings_.DecibelSize.Height, lastDrawnMode_ == IDM_DECIBEL);
         break;
     case IDM_ANALOG:
         DrawAnalog(backBuffer_, views_.analog, right, left, settings_.AnalogSize.Width,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace ondrel {
 namespace {
@@ -116,6 +118,32 @@ TEST(DrawDecibel, BackgroundIsRebuiltOnlyForANewSize) {
     for (auto [w, h] : {std::pair{-5, -5}, {100000, 100000}, {0, 0}}) {
         DrawDecibel(target, state, Level(1e300), Level(std::nan("")), w, h);
         EXPECT_LE(state.cache.width(), 4116);
+    }
+}
+
+TEST(DrawDecibel, RestoringOnlyTheLampsLitLastGivesTheSamePicturesAsTheWholeBackground) {
+    // Levels rising, falling, jumping and silent, each row on its own, through size changes
+    // (each rebuilds the background): a target that kept its last frame and gets only the lamps
+    // lit last back must match drawing the whole background every frame, pixel for pixel.
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{380, 70}, {1200, 300}, {60, 20}, {380, 70}};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> level(0, 400);
+    DecibelState kept, whole;
+    Surface keptTarget(1300, 400), wholeTarget(1300, 400);
+    int frame = 0;
+    for (const Size& size : sizes) {
+        for (int n = 0; n < 80; ++n, ++frame) {
+            const double l = n % 25 < 5 ? 0 : level(random);
+            const double r = n % 20 < 15 ? 400 * (n % 20) / 15.0 : level(random);
+            DrawDecibel(keptTarget, kept, Level(r), Level(l), size.w, size.h, true);
+            DrawDecibel(wholeTarget, whole, Level(r), Level(l), size.w, size.h, false);
+            ASSERT_TRUE(std::equal(keptTarget.pixels(), keptTarget.pixels() + 1300 * 400,
+                                   wholeTarget.pixels()))
+                << "frame " << frame << " at " << size.w << " x " << size.h;
+        }
     }
 }
 

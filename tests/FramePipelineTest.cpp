@@ -191,43 +191,45 @@ TEST_F(FramePipelineTest, BadSizesAreClampedForDrawing) {
     Deliver(bytes);
 }
 
-TEST_F(FramePipelineTest, AnalogFramesAfterAnotherViewStartFromTheWholeBackground) {
-    // The analog meter redraws only around its old needles while the BackBuffer holds its last
-    // frame; a frame of another view in between (here without any resize) must not show through.
-    auto showOnly = [](Settings& s, int mode) { s.Mode = mode; };
-    Settings aloneSettings = settings;
-    CountingPaint alonePaint;
-    HookedPipeline alone{aloneSettings, window, alonePaint};
-    ShowView(IDM_ANALOG, settings.AnalogSize);
-    aloneSettings.Mode = IDM_ANALOG;
-    alone.SetCurrentViewSize(&aloneSettings.AnalogSize);
-    alone.SetResizePending();
-    ScriptedCaptureDevice aloneDevice;
-    CaptureHeader header{};
-    std::vector<unsigned char> block(CaptureBlockBytes);
-    header.data = block.data();
-    header.bufferLength = 2048;
-    auto deliverAlone = [&](const std::vector<unsigned char>& bytes) {
-        std::copy(bytes.begin(), bytes.end(), block.begin());
-        header.bytesRecorded = static_cast<uint32_t>(bytes.size());
-        alone.ProcessCaptureBuffer(aloneDevice, header);
-    };
-    for (unsigned seed = 10; seed < 16; ++seed) {
-        const auto bytes = RandomBuffer(seed);
-        Deliver(bytes);
-        deliverAlone(bytes);
-        if (seed == 12) {
-            showOnly(settings, IDM_SCOPE);
-            Deliver(RandomBuffer(99));
-            showOnly(settings, IDM_ANALOG);
+TEST_F(FramePipelineTest, MeterFramesAfterAnotherViewStartFromTheWholeBackground) {
+    // The meters redraw only what changed while the BackBuffer holds their last frame; a frame
+    // of another view in between (here without any resize) must not show through.
+    settings.LevelSmooth = SmoothOff; // each frame stands alone in both pipelines
+    for (const int mode : {IDM_ANALOG, IDM_DECIBEL}) {
+        ViewSize& size = mode == IDM_ANALOG ? settings.AnalogSize : settings.DecibelSize;
+        Settings aloneSettings = settings;
+        CountingPaint alonePaint;
+        HookedPipeline alone{aloneSettings, window, alonePaint};
+        ShowView(mode, size);
+        aloneSettings.Mode = mode;
+        alone.SetCurrentViewSize(mode == IDM_ANALOG ? &aloneSettings.AnalogSize
+                                                    : &aloneSettings.DecibelSize);
+        alone.SetResizePending();
+        ScriptedCaptureDevice aloneDevice;
+        std::vector<unsigned char> block(CaptureBlockBytes);
+        CaptureHeader header{};
+        header.data = block.data();
+        header.bufferLength = 2048;
+        for (unsigned seed = 10; seed < 16; ++seed) {
+            const auto bytes = RandomBuffer(seed);
+            Deliver(bytes);
+            std::copy(bytes.begin(), bytes.end(), block.begin());
+            header.bytesRecorded = static_cast<uint32_t>(bytes.size());
+            alone.ProcessCaptureBuffer(aloneDevice, header);
+            if (seed == 12) {
+                settings.Mode = IDM_SCOPE;
+                Deliver(RandomBuffer(99));
+                settings.Mode = mode;
+            }
         }
-    }
-    const Surface& mixed = pipeline.backBuffer();
-    const Surface& reference = alone.backBuffer();
-    ASSERT_EQ(mixed.width(), reference.width());
-    for (int y = 0; y < settings.AnalogSize.Height; ++y) {
-        for (int x = 0; x < settings.AnalogSize.Width; ++x) {
-            ASSERT_EQ(mixed.GetPixel(x, y), reference.GetPixel(x, y)) << x << ", " << y;
+        const Surface& mixed = pipeline.backBuffer();
+        const Surface& reference = alone.backBuffer();
+        ASSERT_EQ(mixed.width(), reference.width());
+        for (int y = 0; y < size.Height; ++y) {
+            for (int x = 0; x < size.Width; ++x) {
+                ASSERT_EQ(mixed.GetPixel(x, y), reference.GetPixel(x, y))
+                    << "view " << mode << " at " << x << ", " << y;
+            }
         }
     }
 }

@@ -131,15 +131,6 @@ PixelBox NeedleBox(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
                     std::max(x1, x2) + reach + 1, std::max(y1, y2) + reach + 1};
 }
 
-// The background back over `box`, as far as it lies within the w × h view.
-void RestoreBackground(Surface& target, const AnalogState& state, PixelBox box, int w, int h) {
-    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
-    const int right = std::min(box.right, w), bottom = std::min(box.bottom, h);
-    if (left < right && top < bottom) {
-        target.BitBlt(left, top, right - left, bottom - top, state.cache, left, top);
-    }
-}
-
 } // namespace
 
 void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
@@ -149,8 +140,8 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
         target.BitBlt(0, 0, w, h, state.cache, 0, 0);
     } else {
         // Everywhere else the last frame already shows the background.
-        RestoreBackground(target, state, state.needleBoxes[0], w, h);
-        RestoreBackground(target, state, state.needleBoxes[1], w, h);
+        target.CopyBox(state.needleBoxes[0], state.cache, w, h);
+        target.CopyBox(state.needleBoxes[1], state.cache, w, h);
     }
     const SmoothPen& pen = state.needlePen;
     state.needleLeft = StepNeedle(state.needleLeft, MeterLevel(left) / 2);

@@ -13,14 +13,6 @@ struct AnalogLayout {
     double needleLength = 0; // H × -1.125: negative, so needles and arcs point upward
 };
 
-// A box of pixels, right and bottom exclusive.
-struct PixelBox {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 // The analog meter's state for the whole run: the layout, the background (dial discs,
 // scale arcs, captions) drawn once per view size with its needle pen, and the needles'
 // positions, which survive size changes and other views.

@@ -34,10 +34,12 @@ int RedFrom(int lampCount) {
     return static_cast<int>(lampCount * 0.83);
 }
 
-void LightRow(Surface& target, const DecibelLayout& layout, int level, int rowTop) {
+// Lights a row's lamps up to `level`; returns how many it lit.
+int LightRow(Surface& target, const DecibelLayout& layout, int level, int rowTop) {
     SelectLamp(target, LitGreen);
     const double lit = static_cast<double>(layout.lampCount) * level / 256;
-    for (int i = 0; i < lit; ++i) {
+    int i = 0;
+    for (; i < lit; ++i) {
         if (i == YellowFrom(layout.lampCount)) {
             SelectLamp(target, LitYellow);
         }
@@ -46,13 +48,28 @@ void LightRow(Surface& target, const DecibelLayout& layout, int level, int rowTo
         }
         DrawLamp(target, layout, i, rowTop);
     }
+    return i;
 }
 
-} // namespace
+// Every pixel the first `lit` lamps of a row can touch: their boxes and the wide pen around
+// them, with room to spare. Empty when none is lit.
+PixelBox LitBox(const DecibelLayout& layout, int lit, int rowTop) {
+    if (lit <= 0) {
+        return {};
+    }
+    const int centre = rowTop + 6;
+    const int reach = LampPenWidth + 2;
+    return PixelBox{22 - reach, static_cast<int>(centre - layout.lampSize * 0.5) - reach,
+                    22 + (lit - 1) * layout.spacing + layout.lampSize + reach + 1,
+                    static_cast<int>(centre + layout.lampSize * 0.5) + reach + 1};
+}
 
-void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int height) {
-    const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    if (!state.hasCache || w != state.cachedWidth || h != state.cachedHeight) {
+// Rebuilds the background if the size changed; true when it did.
+bool FitBackground(DecibelState& state, int w, int h) {
+    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight) {
+        return false;
+    }
+    {
         Surface& cache = state.cache;
         state.cachedWidth = w;
         state.cachedHeight = h;
@@ -90,14 +107,32 @@ void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int 
             DrawLamp(cache, layout, i, layout.rowTopR);
         }
     }
+    return true;
+}
+
+} // namespace
+
+void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int height) {
+    const int w = ClampViewDimension(width), h = ClampViewDimension(height);
+    FitBackground(state, w, h);
     target.BitBlt(0, 0, w, h, state.cache, 0, 0);
 }
 
 void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
-                 const ChannelData& left, int width, int height) {
-    DrawDecibelBackground(target, state, width, height);
-    LightRow(target, state.layout, MeterLevel(left), state.layout.rowTopL);
-    LightRow(target, state.layout, MeterLevel(right), state.layout.rowTopR);
+                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
+    const int w = ClampViewDimension(width), h = ClampViewDimension(height);
+    if (FitBackground(state, w, h) || !targetHoldsLastFrame) {
+        target.BitBlt(0, 0, w, h, state.cache, 0, 0);
+    } else {
+        // Everywhere else the last frame already shows the background.
+        target.CopyBox(state.litBoxes[0], state.cache, w, h);
+        target.CopyBox(state.litBoxes[1], state.cache, w, h);
+    }
+    const DecibelLayout& layout = state.layout;
+    const int litLeft = LightRow(target, layout, MeterLevel(left), layout.rowTopL);
+    const int litRight = LightRow(target, layout, MeterLevel(right), layout.rowTopR);
+    state.litBoxes[0] = LitBox(layout, litLeft, layout.rowTopL);
+    state.litBoxes[1] = LitBox(layout, litRight, layout.rowTopR);
 }
 
 } // namespace ondrel

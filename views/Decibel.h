@@ -23,6 +23,9 @@ struct DecibelState {
     int cachedWidth = 0;
     int cachedHeight = 0;
     int backgroundBuilds = 0; // how often the background was drawn
+    // Where the last frame lit lamps (left row, right row), each box holding every pixel its
+    // lamps touched: only there does that frame differ from the background.
+    PixelBox litBoxes[2] = {};
 };
 
 inline constexpr char DecibelTitle[] = "Brenlow Software Ondrel - Decibel Emulator";
@@ -31,8 +34,11 @@ inline constexpr char DecibelTitle[] = "Brenlow Software Ondrel - Decibel Emulat
 void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int height);
 
 // The two rows of lamps, left above right, lit in proportion to each channel's level.
-// The right channel comes first.
+// The right channel comes first. `targetHoldsLastFrame` says that `target` still holds this
+// meter's previous frame as drawn (same size, nothing drawn over it since): then only the
+// lamps lit last time get the background back instead of the whole picture, with exactly the
+// same result.
 void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
-                 const ChannelData& left, int width, int height);
+                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel

@@ -238,6 +238,14 @@ void Surface::BitBlt(int x, int y, int width, int height, const Surface& source,
     }
 }
 
+void Surface::CopyBox(PixelBox box, const Surface& source, int width, int height) {
+    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
+    const int right = std::min(box.right, width), bottom = std::min(box.bottom, height);
+    if (left < right && top < bottom) {
+        BitBlt(left, top, right - left, bottom - top, source, left, top);
+    }
+}
+
 void Surface::StretchStarts(std::vector<int>& start, int target, int source) {
     start.resize(static_cast<size_t>(target) + 1);
     for (int d = 0; d <= target; ++d) {

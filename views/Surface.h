@@ -54,6 +54,14 @@ struct SmoothPen {
     LineCaps caps = LineCaps::Flat;
 };
 
+// A box of pixels, right and bottom exclusive.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 struct PointF {
     float x = 0;
     float y = 0;
@@ -116,6 +124,9 @@ public:
 
     // Copies width × height pixels from (sx, sy) of `source` to (x, y) of this surface.
     void BitBlt(int x, int y, int width, int height, const Surface& source, int sx, int sy);
+    // Copies the pixels of `box` from the same place of `source`, as far as the box lies
+    // within (0,0)-(width, height).
+    void CopyBox(PixelBox box, const Surface& source, int width, int height);
 
     // Scales the block sw × sh at (sx, sy) of `source` (which must lie inside it; otherwise
     // nothing is drawn) onto (0, 0)-(width, height) of this surface, by this surface's stretch
