@@ -136,13 +136,9 @@ PixelBox NeedleBox(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
 void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    if (FitBackground(state, w, h) || !targetHoldsLastFrame) {
-        target.BitBlt(0, 0, w, h, state.cache, 0, 0);
-    } else {
-        // Everywhere else the last frame already shows the background.
-        target.CopyBox(state.needleBoxes[0], state.cache, w, h);
-        target.CopyBox(state.needleBoxes[1], state.cache, w, h);
-    }
+    const bool rebuilt = FitBackground(state, w, h);
+    target.RestoreBackground(state.cache, w, h, state.needleBoxes,
+                             targetHoldsLastFrame && !rebuilt);
     const SmoothPen& pen = state.needlePen;
     state.needleLeft = StepNeedle(state.needleLeft, MeterLevel(left) / 2);
     state.needleRight = StepNeedle(state.needleRight, MeterLevel(right) / 2);

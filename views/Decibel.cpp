@@ -121,13 +121,8 @@ void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int 
 void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
                  const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    if (FitBackground(state, w, h) || !targetHoldsLastFrame) {
-        target.BitBlt(0, 0, w, h, state.cache, 0, 0);
-    } else {
-        // Everywhere else the last frame already shows the background.
-        target.CopyBox(state.litBoxes[0], state.cache, w, h);
-        target.CopyBox(state.litBoxes[1], state.cache, w, h);
-    }
+    const bool rebuilt = FitBackground(state, w, h);
+    target.RestoreBackground(state.cache, w, h, state.litBoxes, targetHoldsLastFrame && !rebuilt);
     const DecibelLayout& layout = state.layout;
     const int litLeft = LightRow(target, layout, MeterLevel(left), layout.rowTopL);
     const int litRight = LightRow(target, layout, MeterLevel(right), layout.rowTopR);

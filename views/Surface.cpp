@@ -238,11 +238,18 @@ void Surface::BitBlt(int x, int y, int width, int height, const Surface& source,
     }
 }
 
-void Surface::CopyBox(PixelBox box, const Surface& source, int width, int height) {
-    const int left = std::max(box.left, 0), top = std::max(box.top, 0);
-    const int right = std::min(box.right, width), bottom = std::min(box.bottom, height);
-    if (left < right && top < bottom) {
-        BitBlt(left, top, right - left, bottom - top, source, left, top);
+void Surface::RestoreBackground(const Surface& background, int width, int height,
+                                std::span<const PixelBox> changed, bool onlyChanged) {
+    if (!onlyChanged) {
+        BitBlt(0, 0, width, height, background, 0, 0);
+        return;
+    }
+    for (const PixelBox& box : changed) {
+        const int left = std::max(box.left, 0), top = std::max(box.top, 0);
+        const int right = std::min(box.right, width), bottom = std::min(box.bottom, height);
+        if (left < right && top < bottom) {
+            BitBlt(left, top, right - left, bottom - top, background, left, top);
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 #include "views/SurfaceText.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -124,9 +125,10 @@ public:
 
     // Copies width × height pixels from (sx, sy) of `source` to (x, y) of this surface.
     void BitBlt(int x, int y, int width, int height, const Surface& source, int sx, int sy);
-    // Copies the pixels of `box` from the same place of `source`, as far as the box lies
-    // within (0,0)-(width, height).
-    void CopyBox(PixelBox box, const Surface& source, int width, int height);
+    // Copies `background` over (0,0)-(width, height) of this surface; with `onlyChanged`, only
+    // over the boxes `changed`, where this surface is known to hold the background elsewhere.
+    void RestoreBackground(const Surface& background, int width, int height,
+                           std::span<const PixelBox> changed, bool onlyChanged);
 
     // Scales the block sw × sh at (sx, sy) of `source` (which must lie inside it; otherwise
     // nothing is drawn) onto (0, 0)-(width, height) of this surface, by this surface's stretch
