@@ -28,8 +28,10 @@ constexpr uint32_t FragmentBytes = 2048;
 constexpr auto ReconnectInterval = std::chrono::milliseconds(500);
 constexpr auto StopWait = std::chrono::seconds(2);
 // After a whole buffer is handed on, the next one cannot be complete before its 2048 bytes have
-// played: the thread rests until this long before then, and the packets that arrived meanwhile
-// are read back to back instead of waking it one by one (the server sends them every 2-3 ms).
+// played: when the server sends small packets (PulseAudio sends them every 2-3 ms), the thread
+// rests until this long before then, and the packets that arrived meanwhile are read back to
+// back instead of waking it one by one. A server that sends whole buffers (PipeWire) wakes it
+// once per buffer anyway: no rest, which would only add a wake-up of its own.
 constexpr auto BufferDuration = std::chrono::microseconds(
     1000000LL * FragmentBytes / (CaptureSampleRate * CaptureChannels * 2));
 constexpr auto RestMargin = std::chrono::milliseconds(6);
@@ -63,6 +65,7 @@ struct PulseCaptureDevice::Shared {
     unsigned char chunk[FragmentBytes] = {};
     size_t filled = 0;
     bool delivered = false; // a buffer was handed on since the thread last rested
+    size_t lastPacket = 0;  // bytes of the server's last packet
 
     int pipe[2] = {-1, -1};
     std::thread thread;
@@ -131,6 +134,7 @@ struct PulseCaptureDevice::Shared {
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) {
                 break;
             }
+            shared.lastPacket = bytes;
             shared.Append(static_cast<const unsigned char*>(data), bytes);
             pa_stream_drop(s);
             readable -= std::min(readable, bytes);
@@ -245,8 +249,12 @@ struct PulseCaptureDevice::Shared {
         }
     }
 
-    // Waits, unless stopped, until shortly before the buffer being filled can be complete.
+    // Waits, unless stopped, until shortly before the buffer being filled can be complete, when
+    // the server sends it in small packets.
     void Rest() {
+        if (lastPacket >= sizeof chunk / 2) {
+            return;
+        }
         const auto missing = BufferDuration * static_cast<int64_t>(sizeof chunk - filled) /
                              static_cast<int64_t>(sizeof chunk);
         if (missing <= RestMargin) {
