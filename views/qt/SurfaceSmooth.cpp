@@ -1,10 +1,11 @@
 // The surface's anti-aliased operations: a QPainter with antialiasing working on the
-// surface's own pixels.
+// surface's own pixels, except straight lines, which are drawn by DrawAntialiasedLine.
 //
 // The views' coordinates put pixel centres on whole numbers (pixel (x, y) is centred on
 // (x, y)), as the classic anti-aliasing interface does by default; Qt centres pixels on
 // (x + 0.5, y + 0.5). The painter is therefore shifted by half a pixel each way.
 
+#include "views/AntialiasedLine.h"
 #include "views/Surface.h"
 #include "views/qt/SurfaceQt.h"
 
@@ -110,13 +111,9 @@ void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pe
     sp.painter().drawPath(path);
 }
 
+// The meter's needles are drawn every frame: straight into the pixels, with no painter.
 void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
-    if (width_ == 0 || height_ == 0) {
-        return;
-    }
-    SurfacePainter& sp = Painter();
-    sp.Select(pen);
-    sp.painter().drawLine(QLineF(x1, y1, x2, y2));
+    DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
 }
 
 void Surface::SmoothText(double x, double y, std::string_view text, const Font& font, Argb colour) {
