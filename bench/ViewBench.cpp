@@ -105,19 +105,21 @@ void BM_DrawTrace(benchmark::State& state) {
 }
 
 // The trace's scaling as a plain scaled copy of the whole 640 × 512 history every frame, the
-// way the view could be drawn without its scaled columns: the reference for BM_DrawTrace.
+// way the view could be drawn without its scaled columns: the reference for BM_DrawTrace. The
+// history is first copied out of its transposed ring into a picture in age order.
 void BM_TraceWholeHistoryStretch(benchmark::State& state) {
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     const auto frames = AnalysedInputs();
     Surface target(w + 100, h + 100);
     target.SetStretchMode(StretchMode::WhiteOnBlack);
     TraceState trace;
+    Surface history(TraceState::HistoryWidth, TraceState::HistoryHeight);
     size_t f = 0;
     for (auto _ : state) {
         const Analysed& a = frames[f++ % frames.size()];
         DrawTrace(target, trace, a.left, a.right, 0, 0); // the history only: nothing drawn
-        target.StretchBlt(w, h, trace.ring, trace.newest + 1, 0, TraceState::HistoryWidth,
-                          TraceState::HistoryHeight);
+        trace.CopyHistory(history);
+        target.StretchBlt(w, h, history);
         if (h > 80) {
             DrawChannelCaptions(target, 20, 12, 20, (h - 6) / 2 + 14);
         }

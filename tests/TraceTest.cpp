@@ -42,9 +42,10 @@ TEST(TraceColour, RampsFromBlackThroughBlueAndCyanToWhite) {
 // The 640 × 512 history in age order, as a picture.
 Surface HistoryOf(const TraceState& state) {
     Surface s(640, 512);
-    for (int y = 0; y < 512; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            s.SetPixel(x, y, state.HistoryPixel(x, y));
+    state.CopyHistory(s);
+    for (int y = 0; y < 512; y += 37) { // the copy and the pixel reader agree
+        for (int x = 0; x < 640; x += 13) {
+            EXPECT_EQ(s.GetPixel(x, y), state.HistoryPixel(x, y)) << x << "," << y;
         }
     }
     return s;
@@ -159,7 +160,7 @@ TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
                                        std::pair{StretchMode::Plain, false}}) {
         TraceState state;
         state.vectorColumns = vector;
-        Surface view(1000, 800), reference(1000, 800);
+        Surface view(1000, 800), reference(1000, 800), history(640, 512);
         view.SetStretchMode(mode);
         reference.SetStretchMode(mode);
         int frame = 0;
@@ -172,8 +173,8 @@ TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
                         right[k] = coefficient(random);
                     }
                     DrawTrace(view, state, left, right, size.w, size.h);
-                    reference.StretchBlt(size.w, size.h, state.ring, state.newest + 1, 0, 640,
-                                         512);
+                    state.CopyHistory(history);
+                    reference.StretchBlt(size.w, size.h, history);
                     if (size.h > 80) {
                         DrawChannelCaptions(reference, 20, 12, 20, (size.h - 6) / 2 + 14);
                     }

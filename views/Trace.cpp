@@ -15,25 +15,29 @@ constexpr int H = TraceState::HistoryHeight;
 constexpr int DividerTop = 255;
 constexpr int DividerBottom = 260;
 
-// Sets the pixel of one ring column in both of its copies; column is 0 to 639 and y 0 to 511.
-void SetRingPixel(Surface& ring, int column, int y, Colour colour) {
-    uint32_t* row = ring.pixels() + static_cast<size_t>(y) * (2 * W);
-    row[column] = row[column + W] = PixelOf(colour);
+// Ring column `column` (0 to 639): 512 contiguous pixels, top row first.
+uint32_t* RingColumn(Surface& ring, int column) {
+    return ring.pixels() + static_cast<size_t>(column) * H;
 }
 
-// Reduces ring column `column` (0 to 639) to the scaled height, in both of its copies.
-void ScaleColumn(TraceState& state, int column) {
+// Reduces the rows of ring column `column` (0 to 639) that lie in [top, bottom) of the
+// history to the scaled height: every scaled row whose source rows meet them, in both copies
+// of the scaled column.
+void ScaleColumn(TraceState& state, int column, int top, int bottom) {
     const int rows = state.scaledHeight;
     const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && rows < H;
-    const uint32_t* ring = state.ring.pixels() + column;
+    const uint32_t* ring = RingColumn(state.ring, column);
     uint32_t* scaled = state.scaled.pixels() + column;
-    const size_t ringStride = 2 * W, scaledStride = 2 * W;
+    const size_t scaledStride = 2 * W;
     for (int dy = 0; dy < rows; ++dy) {
         const int first = state.rowStart[dy];
         const int last = orRows ? state.rowStart[dy + 1] : first + 1;
-        uint32_t pixel = ring[first * ringStride];
+        if (last <= top || first >= bottom) {
+            continue;
+        }
+        uint32_t pixel = ring[first];
         for (int r = first + 1; r < last; ++r) {
-            pixel |= ring[r * ringStride];
+            pixel |= ring[r];
         }
         scaled[dy * scaledStride] = scaled[dy * scaledStride + W] = pixel;
     }
@@ -50,7 +54,7 @@ bool FitScaledColumns(TraceState& state, int height, StretchMode mode) {
     Surface::StretchStarts(state.rowStart, height, H);
     state.scaled.Resize(2 * W, height);
     for (int column = 0; column < W; ++column) {
-        ScaleColumn(state, column);
+        ScaleColumn(state, column, 0, H);
     }
     return true;
 }
@@ -135,10 +139,22 @@ Colour TraceColour(double coefficient) {
 }
 
 Colour TraceState::HistoryPixel(int x, int y) const {
-    if (!created || x < 0 || x >= W) {
+    if (!created || x < 0 || x >= W || y < 0 || y >= H) {
         return Black;
     }
-    return ring.GetPixel(newest + 1 + x, y);
+    return ring.GetPixel(y, (newest + 1 + x) % W);
+}
+
+void TraceState::CopyHistory(Surface& to) const {
+    const int across = std::min(W, to.width()), down = std::min(H, to.height());
+    for (int x = 0; x < across; ++x) {
+        const uint32_t* from =
+            created ? ring.pixels() + static_cast<size_t>((newest + 1 + x) % W) * H : nullptr;
+        for (int y = 0; y < down; ++y) {
+            to.pixels()[static_cast<size_t>(y) * to.width() + x] =
+                from != nullptr ? from[y] : PixelOf(Black);
+        }
+    }
 }
 
 void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
@@ -148,32 +164,34 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
     if (!state.created) {
         // A black history whose every column already carries the divider, as the first
         // frame's divider line across the whole picture leaves it.
-        ring.Resize(2 * W, H);
-        ring.FillRect(0, DividerTop, 2 * W, DividerBottom, DividerColour);
+        ring.Resize(H, W);
+        ring.FillRect(DividerTop, 0, DividerBottom, W, DividerColour);
         state.newest = W - 1;
         state.created = true;
     }
 
     // The column that was newest now shows the divider over its data, like every older one.
     const int previous = state.newest;
-    for (int y = DividerTop; y < DividerBottom; ++y) {
-        SetRingPixel(ring, previous, y, DividerColour);
-    }
-    // The oldest column's place takes the new frame.
+    std::fill(RingColumn(ring, previous) + DividerTop, RingColumn(ring, previous) + DividerBottom,
+              PixelOf(DividerColour));
+    // The oldest column's place takes the new frame: the left channel from row 256 up, the
+    // right from row 511 up, row 0 black.
     state.newest = (state.newest + 1) % W;
-    for (int k = 1; k < 256; ++k) {
-        SetRingPixel(ring, state.newest, 512 - k, TraceColour(right[k]));
-    }
+    uint32_t* column = RingColumn(ring, state.newest);
+    column[0] = PixelOf(Black);
     for (int k = 0; k < 256; ++k) {
-        SetRingPixel(ring, state.newest, 256 - k, TraceColour(left[k]));
+        column[256 - k] = PixelOf(TraceColour(left[k]));
+    }
+    for (int k = 1; k < 256; ++k) {
+        column[512 - k] = PixelOf(TraceColour(right[k]));
     }
 
     // Scaling the whole history onto the view, by the target's stretch mode: only the two
     // columns this frame changed are reduced to the view's height anew.
     if (w > 0 && h > 0) {
         if (!FitScaledColumns(state, h, target.stretchMode())) {
-            ScaleColumn(state, previous);
-            ScaleColumn(state, state.newest);
+            ScaleColumn(state, previous, DividerTop, DividerBottom);
+            ScaleColumn(state, state.newest, 0, H);
         }
         DrawScaledColumns(target, state, w);
     }

@@ -12,22 +12,23 @@ namespace ondrel {
 // once made. Column 639 is the newest frame, column 0 the oldest.
 //
 // Scrolling the picture by a column every frame would move all of it; instead the columns
-// live in a ring, held twice side by side in a 1280-column picture, so the 640 columns in
-// age order are always one contiguous window of it. The pixels shown are exactly those of a
-// picture scrolled in place.
+// live in a ring. The ring is held transposed, one ring column per row of its picture, so that
+// a frame writes its column as one contiguous run and reading a column back for scaling is
+// contiguous too. The pixels shown are exactly those of a picture scrolled in place.
 struct TraceState {
     static constexpr int HistoryWidth = 640;
     static constexpr int HistoryHeight = 512;
 
     bool created = false;
-    Surface ring;   // 2 × 640 columns
+    Surface ring;   // 512 × 640: row c is ring column c
     int newest = 0; // ring column of the newest frame, 0 to 639
 
-    // The history scaled to the view's height, column by column, laid out like the ring:
-    // scaling combines rows and columns separately (a plain pick, or an OR of the rows or
-    // columns a target pixel covers), so each column is reduced to the view's height once,
-    // when it changes, and a frame then only reduces the columns to the view's width. Rebuilt
-    // whole when the height or the stretch mode changes.
+    // The history scaled to the view's height, column by column. Scaling combines rows and
+    // columns separately (a plain pick, or an OR of the rows or columns a target pixel covers),
+    // so each column is reduced to the view's height once, when it changes, and a frame then
+    // only reduces the columns to the view's width. Its ring is held twice side by side (not
+    // transposed), so the 640 columns in age order are one contiguous window of every row.
+    // Rebuilt whole when the height or the stretch mode changes.
     Surface scaled; // 2 × 640 columns, the view's height
     int scaledHeight = -1;
     StretchMode scaledMode = StretchMode::Plain;
@@ -42,6 +43,8 @@ struct TraceState {
 
     // The pixel at (x, y) of the 640 × 512 history in age order.
     Colour HistoryPixel(int x, int y) const;
+    // The whole history in age order onto (0, 0)-(640, 512) of `to`, clipped by its size.
+    void CopyHistory(Surface& to) const;
 };
 
 // The colour of one coefficient: a ramp from black through blue and cyan to white.
