@@ -1,6 +1,7 @@
 #include "app/qt/QtMainWindow.h"
 
 #include "app/qt/X11Desktop.h"
+#include "app/qt/X11Presenter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -363,13 +364,36 @@ void QtMainWindow::ShowMessage(std::string_view text) {
     box.exec();
 }
 
+bool QtMainWindow::PictureFillsWindow() const {
+    const int border = Border();
+    return picture_ != nullptr && !translucent_ &&
+           pictureSize_ == rect().adjusted(border, border, -border, -border).size();
+}
+
+void QtMainWindow::FillWindowPixels(uint32_t* to, size_t stride) const {
+    // Every pixel is opaque for the window, as drawImage in Source mode would leave it.
+    const int border = Border();
+    const uint32_t frame = (style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour).rgb();
+    const int pictureWidth = pictureSize_.width();
+    for (int y = 0; y < height(); ++y, to += stride) {
+        if (y < border || y >= height() - border) {
+            std::fill(to, to + width(), frame);
+            continue;
+        }
+        std::fill(to, to + border, frame);
+        std::fill(to + border + pictureWidth, to + width(), frame);
+        const uint32_t* from =
+            picture_->pixels() + static_cast<size_t>(y - border) * picture_->width();
+        for (int x = 0; x < pictureWidth; ++x) {
+            to[border + x] = from[x] | 0xFF000000u;
+        }
+    }
+}
+
 bool QtMainWindow::CopyPictureIntoBackingStore() {
     // Only the plain case: an opaque window that the picture fills inside its drawn border,
     // whose backing store is an image of the same 32-bit layout at one pixel per pixel.
-    const int border = Border();
-    const QSize client = rect().adjusted(border, border, -border, -border).size();
-    if (picture_ == nullptr || translucent_ || pictureSize_ != client ||
-        backingStore() == nullptr) {
+    if (!PictureFillsWindow() || backingStore() == nullptr) {
         return false;
     }
     QPaintDevice* device = backingStore()->paintDevice();
@@ -380,35 +404,59 @@ bool QtMainWindow::CopyPictureIntoBackingStore() {
     const QImage::Format format = image->format();
     if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
         image->devicePixelRatio() != 1.0 || image->width() < width() ||
-        image->height() < height()) {
+        image->height() < height() || image->bytesPerLine() % 4 != 0) {
         return false;
     }
-    // Every pixel is opaque for the window, as drawImage in Source mode would leave it.
-    const uint32_t frame = (style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour).rgb();
-    const int pictureWidth = pictureSize_.width();
-    for (int y = 0; y < height(); ++y) {
-        auto* to = reinterpret_cast<uint32_t*>(image->scanLine(y));
-        if (y < border || y >= height() - border) {
-            std::fill(to, to + width(), frame);
-            continue;
-        }
-        std::fill(to, to + border, frame);
-        std::fill(to + border + pictureWidth, to + width(), frame);
-        const uint32_t* from =
-            picture_->pixels() + static_cast<size_t>(y - border) * picture_->width();
-        if (format == QImage::Format_RGB32) {
-            std::memcpy(to + border, from, static_cast<size_t>(pictureWidth) * 4);
-        } else {
-            for (int x = 0; x < pictureWidth; ++x) {
-                to[border + x] = from[x] | 0xFF000000u;
-            }
-        }
-    }
+    FillWindowPixels(reinterpret_cast<uint32_t*>(image->bits()),
+                     static_cast<size_t>(image->bytesPerLine() / 4));
     return true;
 }
 
+void QtMainWindow::PostPaint() {
+    QWindow* window = windowHandle();
+    if (translucent_ || destroyed_ || window == nullptr || !isVisible() ||
+        window->devicePixelRatio() != 1.0 || (presenter_ != nullptr && !presenter_->Usable())) {
+        update();
+        return;
+    }
+    if (!directPaintPosted_) {
+        directPaintPosted_ = true;
+        QMetaObject::invokeMethod(this, &QtMainWindow::PaintDirectly, Qt::QueuedConnection);
+    }
+}
+
+void QtMainWindow::PaintDirectly() {
+    directPaintPosted_ = false;
+    if (logic_ == nullptr || destroyed_) {
+        return;
+    }
+    if (presenter_ == nullptr) {
+        presenter_ = std::make_unique<X11Presenter>();
+    }
+    size_t stride = 0;
+    uint32_t* pixels = nullptr;
+    if (!translucent_ && windowHandle() != nullptr) {
+        pixels = presenter_->Frame(windowHandle()->winId(), width(), height(), stride);
+    }
+    if (pixels == nullptr) {
+        update();
+        return;
+    }
+    logic_->OnPaint();
+    if (PictureFillsWindow()) {
+        FillWindowPixels(pixels, stride);
+        presenter_->Put();
+        return;
+    }
+    // The picture does not cover the window (a resize waits for its frame): Qt paints the
+    // glass around it, showing what the paint just copied without asking for another copy.
+    logicPainted_ = true;
+    repaint();
+    logicPainted_ = false;
+}
+
 void QtMainWindow::paintEvent(QPaintEvent*) {
-    if (logic_ != nullptr && !destroyed_) {
+    if (logic_ != nullptr && !destroyed_ && !logicPainted_) {
         logic_->OnPaint();
     }
     // The picture straight into the window's backing store: no painter to set up per frame.

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/WindowSystem.h"
+#include "app/qt/X11Presenter.h"
 
 #include <QImage>
 #include <QTimer>
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ondrel {
@@ -34,7 +36,7 @@ public:
     void RecomputeFrame(bool show) override;
     Rect GetClientRect() const override;
     Rect GetWindowRect() const override;
-    void PostPaint() override { update(); }
+    void PostPaint() override;
     void PostResize() override;
     void PostSystemCommand(int id) override;
     void PostQuit() override;
@@ -62,9 +64,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Whether the picture (with the border this window draws) covers the whole window.
+    bool PictureFillsWindow() const;
+    // Writes the whole window's pixels, the border and the picture, `stride` pixels a row.
+    void FillWindowPixels(uint32_t* to, size_t stride) const;
     // Copies the picture into the backing store's image when the window shows nothing else;
     // false when a painter must draw it.
     bool CopyPictureIntoBackingStore();
+    // A posted paint of an opaque window on X11: the picture goes to the window from shared
+    // memory, past Qt's backing store; through Qt when it cannot.
+    void PaintDirectly();
     void ApplyFlags();
     const QImage& ShownImage();
     // Makes the window translucent or opaque as a compositor starts or stops.
@@ -102,6 +111,9 @@ private:
     const uint32_t* wrappedPixels_ = nullptr;
     QImage shown_;
     QTimer compositorWatch_;
+    std::unique_ptr<X11Presenter> presenter_;
+    bool directPaintPosted_ = false; // posted paints merge, as the platform's own do
+    bool logicPainted_ = false;      // the next paint event only shows what is there
 };
 
 } // namespace ondrel

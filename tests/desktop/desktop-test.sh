@@ -248,6 +248,12 @@ for mode in 101 102 103 104 105 106 107; do
     printf '[MAIN]\nMODE=%s\nWIN_X=100\nWIN_Y=100\n' "$mode" >"$settings"
     start || continue
     check_view "$mode"
+    if [ "$mode" = 101 ]; then
+        # The opaque window's frames go to the X server from two shared-memory images of the
+        # program's own, past Qt's backing store.
+        images=$(grep -c '/SYSV' /proc/"$app"/maps)
+        [ "$images" -eq 2 ] && pass || fail "decibel: $images shared images of our own, expected 2"
+    fi
     stop
     grep -q "^MODE=$mode\$" "$settings" && pass || fail "view $mode: not saved"
 done
