@@ -73,7 +73,8 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
     case IDM_SPECTRUM_DETAIL:
     case IDM_SPECTRUM:
     case IDM_SPECTRUM_SIMPLE:
-        DrawSpectrum(backBuffer_, views_.spectrum, left, right, settings_.Digital);
+        DrawSpectrum(backBuffer_, views_.spectrum, left, right, settings_.Digital,
+                     lastDrawnMode_ == mode);
         break;
     case IDM_TRACE:
         DrawTrace(backBuffer_, views_.trace, left, right, settings_.TraceSize.Width,

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace ondrel {
 namespace {
 
@@ -208,6 +211,45 @@ TEST(DrawSpectrum, RebuildsOnlyWhenStyleOrSizeChangeAndSurvivesBadSizes) {
         inf.fill(std::numeric_limits<double>::infinity());
         DrawSpectrum(s, state, nan, inf, Digital(w, h));
         EXPECT_LE(state.cachedHeight, 4096);
+    }
+}
+
+TEST(DrawSpectrum, ClearingOnlyAboveTheNewBarsGivesTheSamePicturesAsClearingTheWholeView) {
+    // Loud bursts, silences (the peaks fall) and random spectra, through even and odd widths,
+    // mirrored halves, colour styles, bands and size changes: a target that kept its last
+    // frame and gets only what the last bars and dots wrote above the new bars cleared must
+    // match clearing the whole view every frame, pixel for pixel.
+    struct Setup {
+        int w, h, style, band;
+        bool leftMirrored, rightMirrored;
+    };
+    const Setup setups[] = {{520, 128, 0, 0, false, false}, {521, 128, 5, 0, true, false},
+                            {300, 90, 2, 4, false, true},   {301, 60, 8, 16, true, true},
+                            {520, 128, 0, 0, false, false}, {1000, 300, 3, 0, true, false},
+                            {1000, 100, 3, 0, true, false}, {1000, 250, 1, 0, false, false}};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-20, 20);
+    SpectrumState kept, whole;
+    Surface keptTarget(1100, 400), wholeTarget(1100, 400);
+    int frame = 0;
+    for (const Setup& setup : setups) {
+        DigitalSettings d = Digital(setup.w, setup.h, setup.style);
+        d.BandSize = setup.band;
+        d.LeftReversal = setup.leftMirrored;
+        d.RightReversal = setup.rightMirrored;
+        for (int n = 0; n < 80; ++n, ++frame) {
+            ChannelData left, right;
+            for (size_t k = 0; k < 256; ++k) {
+                left[k] = n % 25 < 5 ? 0 : value(random);
+                right[k] = n % 20 < 3 ? 40 : (n % 20 < 12 ? 0 : value(random) / 4);
+            }
+            ChannelData left2 = left, right2 = right;
+            DrawSpectrum(keptTarget, kept, left, right, d, true);
+            DrawSpectrum(wholeTarget, whole, left2, right2, d, false);
+            ASSERT_TRUE(std::equal(keptTarget.pixels(), keptTarget.pixels() + 1100 * 400,
+                                   wholeTarget.pixels()))
+                << "frame " << frame << " at " << setup.w << " x " << setup.h;
+        }
     }
 }
 

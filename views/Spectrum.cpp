@@ -60,8 +60,27 @@ void RebuildCache(SpectrumState& s, int style, int w, int h) {
     }
 }
 
+// The view's column of bar i of a half starting at `start`, drawn leftward when mirrored.
+int ColumnOf(int i, bool mirrored, int start) {
+    return mirrored ? start - i : start + i;
+}
+
+// Lowers tops[x] to the top row of this frame's bar in each column x of a half.
+void BarTops(const SpectrumState& s, const ChannelData& values, int w, int h, bool mirrored,
+             int start, int* tops) {
+    for (int i = 0; 2 * i < w; ++i) {
+        const int x = ColumnOf(i, mirrored, start);
+        if (x >= 0 && x < w) {
+            const int k = std::min(i / s.pixelsPerBin, 255);
+            tops[x] = std::min(tops[x], h - BarHeight(values[k], s.barScale, h));
+        }
+    }
+}
+
+// Draws a half's bars and peak dots, lowering written[x] to the highest row written in each
+// column x of the view.
 void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, double* peaks,
-              int style, int w, int h, bool mirrored, int start) {
+              int style, int w, int h, bool mirrored, int start, int* written) {
     const uint32_t* column = s.gradientColumn.data();
     Colour peakColour = Black;
     for (int i = 0; 2 * i < w; ++i) {
@@ -71,7 +90,7 @@ void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, doub
             peaks[k] = std::max(static_cast<double>(v), peaks[k] - s.peakFall);
             peakColour = SpectrumColor(s, style, static_cast<int>(peaks[k]), h, false);
         }
-        const int x = mirrored ? start - i : start + i;
+        const int x = ColumnOf(i, mirrored, start);
         if (x >= 0 && x < target.width()) {
             uint32_t* pixels = target.pixels();
             const int bottom = std::min(h, target.height());
@@ -79,7 +98,26 @@ void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, doub
                 pixels[static_cast<size_t>(row) * target.width() + x] = column[row];
             }
         }
-        target.SetPixel(x, h - static_cast<int>(peaks[k]), peakColour);
+        const int dot = h - static_cast<int>(peaks[k]);
+        target.SetPixel(x, dot, peakColour);
+        if (x >= 0 && x < w) {
+            written[x] = std::min({written[x], h - v, dot});
+        }
+    }
+}
+
+// Blackens, in each column x of the view, the rows the last frame wrote above this frame's
+// bar top, tops[x]: what the new bars will not cover.
+void ClearAboveBars(Surface& target, const SpectrumState& s, const int* tops, int w, int h) {
+    const int columns = std::min(w, target.width());
+    const int rows = std::min(h, target.height());
+    uint32_t* pixels = target.pixels();
+    const uint32_t black = PixelOf(Black);
+    for (int x = 0; x < columns; ++x) {
+        const int end = std::min(tops[x], rows);
+        for (int row = std::max(s.drawnTop[x], 0); row < end; ++row) {
+            pixels[static_cast<size_t>(row) * target.width() + x] = black;
+        }
     }
 }
 
@@ -137,11 +175,14 @@ Colour SpectrumColor(SpectrumState& s, int style, int value, int height, bool re
 }
 
 void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelData& right,
-                  const DigitalSettings& digital) {
+                  const DigitalSettings& digital, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(digital.DigitalSize.Width);
     const int h = ClampViewDimension(digital.DigitalSize.Height);
     const int half = w / 2;
     const int style = digital.ColorStyle;
+    const bool leftMirrored = digital.LeftReversal, rightMirrored = digital.RightReversal;
+    const int leftStart = leftMirrored ? half : 0;
+    const int rightStart = rightMirrored ? 2 * half : half;
 
     if (digital.BandSize > 0) {
         GroupBands(left, right, digital.BandSize);
@@ -151,18 +192,34 @@ void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelD
         RebuildCache(s, style, w, h);
     }
 
-    target.FillRect(0, 0, w, h, Black);
+    // The columns' tops: allocated once per width.
+    if (s.barTop.size() != static_cast<size_t>(w)) {
+        s.barTop.resize(static_cast<size_t>(w));
+    }
+    std::fill(s.barTop.begin(), s.barTop.end(), h);
+    if (targetHoldsLastFrame && s.drawnWidth == w && s.drawnHeight == h &&
+        s.drawnTop.size() == static_cast<size_t>(w)) {
+        BarTops(s, left, w, h, leftMirrored, leftStart, s.barTop.data());
+        BarTops(s, right, w, h, rightMirrored, rightStart, s.barTop.data());
+        ClearAboveBars(target, s, s.barTop.data(), w, h);
+        std::fill(s.barTop.begin(), s.barTop.end(), h);
+    } else {
+        target.FillRect(0, 0, w, h, Black);
+    }
     if (w > 200 && h > 80) {
         DrawChannelCaptions(target, static_cast<int>(0.1 * w), 10, static_cast<int>(0.583 * w), 10);
     }
-    DrawHalf(target, s, left, s.peakLeft, style, w, h, digital.LeftReversal,
-             digital.LeftReversal ? half : 0);
-    DrawHalf(target, s, right, s.peakRight, style, w, h, digital.RightReversal,
-             digital.RightReversal ? 2 * half : half);
+    DrawHalf(target, s, left, s.peakLeft, style, w, h, leftMirrored, leftStart, s.barTop.data());
+    DrawHalf(target, s, right, s.peakRight, style, w, h, rightMirrored, rightStart,
+             s.barTop.data());
 
     target.SelectPen(Pen{2, DividerColour});
     target.MoveTo(half, h);
     target.LineTo(half, 0);
+
+    s.drawnTop.swap(s.barTop);
+    s.drawnWidth = w;
+    s.drawnHeight = h;
 }
 
 } // namespace ondrel

@@ -23,6 +23,14 @@ struct SpectrumState {
     Colour classicColor[4] = {};
     double peakLeft[256] = {};
     double peakRight[256] = {};
+    // Per column of the last frame drawn at drawnWidth × drawnHeight: the highest row its bars
+    // and peak dots wrote (drawnHeight where they wrote none). Everything else of the view the
+    // frame left black, or covered with its captions and divider, which every frame draws the
+    // same.
+    std::vector<int> drawnTop;
+    std::vector<int> barTop; // this frame's, before it is drawn
+    int drawnWidth = -1;
+    int drawnHeight = -1;
 };
 
 // The colour of style `style` at `value` pixels above the bottom of a view `height` high;
@@ -33,7 +41,10 @@ Colour SpectrumColor(SpectrumState& state, int style, int value, int height, boo
 // Draws both channels' coefficients as bars with peak-hold dots into (0,0)-(w,h) of `target`,
 // w × h being digital.DigitalSize. With digital.BandSize N > 0, first averages the magnitudes
 // of each band of N coefficients in place (so `left` and `right` are changed).
+// `targetHoldsLastFrame` says `target` still holds the last frame this state drew; then only
+// what the last bars and dots wrote above the new bars is cleared, instead of the whole view:
+// the same pixels.
 void DrawSpectrum(Surface& target, SpectrumState& state, ChannelData& left, ChannelData& right,
-                  const DigitalSettings& digital);
+                  const DigitalSettings& digital, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel
