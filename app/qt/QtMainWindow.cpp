@@ -419,14 +419,12 @@ void QtMainWindow::PostPaint() {
         update();
         return;
     }
-    if (!directPaintPosted_) {
-        directPaintPosted_ = true;
-        QMetaObject::invokeMethod(this, &QtMainWindow::PaintDirectly, Qt::QueuedConnection);
-    }
+    // Paints are asked for only when a frame is complete: shown at once, the frame costs no
+    // posted event and no extra turn of the event loop.
+    PaintDirectly();
 }
 
 void QtMainWindow::PaintDirectly() {
-    directPaintPosted_ = false;
     if (logic_ == nullptr || destroyed_) {
         return;
     }

@@ -71,8 +71,8 @@ private:
     // Copies the picture into the backing store's image when the window shows nothing else;
     // false when a painter must draw it.
     bool CopyPictureIntoBackingStore();
-    // A posted paint of an opaque window on X11: the picture goes to the window from shared
-    // memory, past Qt's backing store; through Qt when it cannot.
+    // The paint of a frame in an opaque window on X11: the picture goes to the window from
+    // shared memory, past Qt's backing store; through Qt when it cannot.
     void PaintDirectly();
     void ApplyFlags();
     const QImage& ShownImage();
@@ -112,7 +112,6 @@ private:
     QImage shown_;
     QTimer compositorWatch_;
     std::unique_ptr<X11Presenter> presenter_;
-    bool directPaintPosted_ = false; // posted paints merge, as the platform's own do
     bool logicPainted_ = false;      // the next paint event only shows what is there
 };
 
