@@ -193,7 +193,12 @@ drag() { # from x y, by dx dy
 if [ -z "$window" ]; then
     fail "no window appeared in Wine's desktop"
 else
-    read -r x y w h <<<"$(outer)"
+    # The window appears before it takes the view's size (480 x 120): drag only from there.
+    for _ in $(seq 50); do
+        read -r x y w h <<<"$(outer)"
+        [ "${w:-0}" -ge 480 ] && break
+        sleep 0.1
+    done
     drag $((x + w - 1)) $((y + h / 2)) 64 0
     read -r x y w2 h2 <<<"$(outer)"
     echo "analog, right edge +64: outer ${w}x${h} -> ${w2}x${h2}"
