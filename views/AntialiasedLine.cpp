@@ -37,6 +37,8 @@ void DrawAntialiasedLine(uint32_t* pixels, int width, int height, double x1, dou
         (length == 0 && !round)) {
         return;
     }
+    // The segment's direction as a unit vector (none for a dot).
+    const double ux = length > 0 ? ex / length : 0, uy = length > 0 ? ey / length : 0;
     const double top = std::max(std::floor(std::min(y1, y2) - reach), 0.0);
     const double bottom = std::min(std::ceil(std::max(y1, y2) + reach), height - 1.0);
     for (double y = top; y <= bottom; ++y) {
@@ -67,14 +69,14 @@ void DrawAntialiasedLine(uint32_t* pixels, int width, int height, double x1, dou
             if (length == 0) {
                 share = Overlap(std::sqrt(dx * dx + dy * dy), -radius, radius);
             } else {
-                const double along = (dx * ex + dy * ey) / length;
+                const double along = dx * ux + dy * uy;
                 if (round) {
                     const double t = std::clamp(along, 0.0, length);
-                    const double ox = dx - t * ex / length, oy = dy - t * ey / length;
+                    const double ox = dx - t * ux, oy = dy - t * uy;
                     const double distance = std::sqrt(ox * ox + oy * oy);
                     share = Overlap(distance, -radius, radius);
                 } else {
-                    const double across = (dx * ey - dy * ex) / length;
+                    const double across = dx * uy - dy * ux;
                     share = Overlap(across, -radius, radius) * Overlap(along, 0, length);
                 }
             }

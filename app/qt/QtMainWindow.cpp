@@ -431,11 +431,9 @@ void QtMainWindow::PaintDirectly() {
     if (presenter_ == nullptr) {
         presenter_ = std::make_unique<X11Presenter>();
     }
+    // PostPaint has seen an opaque window that exists.
     size_t stride = 0;
-    uint32_t* pixels = nullptr;
-    if (!translucent_ && windowHandle() != nullptr) {
-        pixels = presenter_->Frame(windowHandle()->winId(), width(), height(), stride);
-    }
+    uint32_t* pixels = presenter_->Frame(windowHandle()->winId(), width(), height(), stride);
     if (pixels == nullptr) {
         update();
         return;

@@ -133,9 +133,7 @@ bool X11Presenter::Allocate(Image& image, size_t bytes) {
         return false;
     }
     image.segment = segment;
-    image.sharedId = id;
     image.pixels = static_cast<uint32_t*>(address);
-    image.bytes = bytes;
     image.busy = false;
     return true;
 }

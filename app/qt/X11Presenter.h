@@ -42,9 +42,7 @@ public:
 private:
     struct Image {
         uint32_t segment = 0; // the server's name for it, 0 for none
-        int sharedId = -1;
         uint32_t* pixels = nullptr;
-        size_t bytes = 0;
         bool busy = false;      // put, and the reply behind the put not yet seen
         unsigned int reply = 0; // the request sent after the put
     };
