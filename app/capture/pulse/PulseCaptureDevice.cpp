@@ -27,14 +27,17 @@ constexpr char StreamName[] = "Audio monitor input";
 constexpr uint32_t FragmentBytes = 2048;
 constexpr auto ReconnectInterval = std::chrono::milliseconds(500);
 constexpr auto StopWait = std::chrono::seconds(2);
-// After a whole buffer is handed on, the next one cannot be complete before its 2048 bytes have
-// played: when the server sends small packets (PulseAudio sends them every 2-3 ms), the thread
-// rests until this long before then, and the packets that arrived meanwhile are read back to
-// back instead of waking it one by one. A server that sends whole buffers (PipeWire) wakes it
-// once per buffer anyway: no rest, which would only add a wake-up of its own.
+// After a whole buffer is handed on, the next one cannot be complete before its missing bytes
+// have played: when the server sends small packets (PulseAudio sends them every 2-3 ms), the
+// thread rests until then, and the packets that arrived meanwhile are read back to back instead
+// of waking it one by one. Waking when the buffer can first be complete, not earlier, leaves
+// about one wake-up per buffer; the buffer still goes on as soon as its last packet is read (a
+// wake-up that comes late finds more read at once, and the next rest is shorter by as much). A
+// server that sends whole buffers (PipeWire) wakes it once per buffer anyway: no rest, which
+// would only add a wake-up of its own.
 constexpr auto BufferDuration = std::chrono::microseconds(
     1000000LL * FragmentBytes / (CaptureSampleRate * CaptureChannels * 2));
-constexpr auto RestMargin = std::chrono::milliseconds(6);
+constexpr auto ShortestRest = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -249,19 +252,19 @@ struct PulseCaptureDevice::Shared {
         }
     }
 
-    // Waits, unless stopped, until shortly before the buffer being filled can be complete, when
-    // the server sends it in small packets.
+    // Waits, unless stopped, until the buffer being filled can be complete, when the server
+    // sends it in small packets.
     void Rest() {
         if (lastPacket >= sizeof chunk / 2) {
             return;
         }
         const auto missing = BufferDuration * static_cast<int64_t>(sizeof chunk - filled) /
                              static_cast<int64_t>(sizeof chunk);
-        if (missing <= RestMargin) {
+        if (missing < ShortestRest) {
             return;
         }
         std::unique_lock lock(mutex);
-        wake.wait_for(lock, missing - RestMargin, [this] { return stopping; });
+        wake.wait_for(lock, missing, [this] { return stopping; });
     }
 
     void Run() {
