@@ -31,6 +31,7 @@ void FramePipeline::RefreshBackBuffer() {
 }
 
 void FramePipeline::ProcessCaptureBuffer(CaptureDevice& device, CaptureHeader& header) {
+    backBuffer_.AwaitWritable();
     RefreshBackBuffer();
 
     SampleBlock samples;

@@ -2,7 +2,8 @@
 
 // The frame pipeline: one call per filled capture buffer turns it into one drawn frame.
 //
-// ProcessCaptureBuffer, in this order: rebuilds the BackBuffer if a resize is pending
+// ProcessCaptureBuffer, in this order: waits until the BackBuffer may be written (a picture
+// shown straight from its memory may still be being read); rebuilds it if a resize is pending
 // (w + 100 by h + 100 for the current view size, or a 1 × 1 placeholder while there is none);
 // converts the buffer with the gain; hands the buffer back to the device; returns if a frame is
 // already in progress; analyses and smooths both channels unless the oscilloscope is current
@@ -52,6 +53,10 @@ public:
     bool resizePending() const { return resizePending_; }
 
     const Surface& backBuffer() const { return backBuffer_; }
+    // Where the BackBuffer keeps its pixels from now on: memory the window system shows
+    // pictures from, or nullptr for the pipeline's own. `memory` must outlive its use: give
+    // nullptr before it goes. Each frame waits until the pixels may be written.
+    void UseBackBufferMemory(PixelMemory* memory) { backBuffer_.UsePixelMemory(memory); }
     const BinHistory& binHistory() const { return binHistory_; }
     ViewStates& views() { return views_; }
     // How many times the BackBuffer was built at a view's size.

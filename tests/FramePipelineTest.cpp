@@ -1,6 +1,7 @@
 #include "dsp/FramePipeline.h"
 
 #include "AllocationCounter.h"
+#include "HeapPixelMemory.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/ScriptedCaptureDevice.h"
 #include "dsp/LevelSmoothing.h"
@@ -143,6 +144,42 @@ TEST_F(FramePipelineTest, ExactlyOneRebuildPerSizeChange) {
     EXPECT_EQ(pipeline.backBuffer().width(), 300);
     EXPECT_EQ(pipeline.backBuffer().height(), 190);
     EXPECT_EQ(paint.paints, 5);
+}
+
+TEST_F(FramePipelineTest, FramesDrawnInAPixelMemoryWaitUntilItsBlockMayBeWritten) {
+    HeapPixelMemory memory;
+    ShowView(IDM_DECIBEL, settings.DecibelSize);
+    const auto bytes = RandomBuffer(7);
+    Deliver(bytes);
+    const Surface& back = pipeline.backBuffer();
+    const auto all = [&back] {
+        return std::vector<uint32_t>(back.pixels(), back.pixels() + back.width() * back.height());
+    };
+    const std::vector<uint32_t> drawn = all();
+    pipeline.UseBackBufferMemory(&memory);
+    EXPECT_TRUE(memory.Holds(back.pixels()));
+    EXPECT_EQ(all(), drawn); // moved there as it was
+
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame == 3) { // a resize builds the BackBuffer in a new block
+            settings.DecibelSize = {500, 90};
+            pipeline.SetResizePending();
+        }
+        const size_t before = memory.awaited.size();
+        ASSERT_EQ(memory.blocks.size(), 1u);
+        uint32_t* const writable = memory.blocks[0].get(); // the block the last frame was in
+        size_t awaitedAtDraw = 0;
+        pipeline.duringDraw = [&] { awaitedAtDraw = memory.awaited.size(); };
+        Deliver(bytes);
+        ASSERT_EQ(memory.awaited.size(), before + 1);
+        EXPECT_EQ(awaitedAtDraw, before + 1); // before the view was drawn
+        EXPECT_EQ(memory.awaited.back(), writable);
+        EXPECT_TRUE(memory.Holds(back.pixels()));
+    }
+    EXPECT_EQ(memory.allocations, 2);
+    EXPECT_EQ(back.width(), 600);
+    pipeline.UseBackBufferMemory(nullptr);
+    EXPECT_TRUE(memory.blocks.empty());
 }
 
 TEST_F(FramePipelineTest, WithoutAViewSizeThereIsAPlaceholderAndUnknownModesDrawNothing) {

@@ -1,6 +1,7 @@
 #include "views/Surface.h"
 #include "views/SurfaceText.h"
 
+#include "HeapPixelMemory.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,68 @@ TEST(Surface, TextCellIsOpaqueAndClipped) {
     s.WriteText(190, 35, "Right Channel.");
     s.WriteText(INT_MAX, INT_MAX, "Right Channel.");
     s.WriteText(INT_MIN, INT_MIN, "Right Channel.");
+}
+
+// The pixels of `s`, row by row.
+std::vector<Colour> Picture(const Surface& s) {
+    std::vector<Colour> picture;
+    for (int y = 0; y < s.height(); ++y) {
+        for (int x = 0; x < s.width(); ++x) {
+            picture.push_back(s.GetPixel(x, y));
+        }
+    }
+    return picture;
+}
+
+TEST(Surface, PixelsMoveIntoAPixelMemoryAndBackUnchanged) {
+    HeapPixelMemory memory;
+    {
+        Surface s(40, 30);
+        s.FillRect(5, 5, 20, 12, Red);
+        s.SmoothLine(0, 29, 39, 0, SmoothPen{});
+        const std::vector<Colour> before = Picture(s);
+
+        s.UsePixelMemory(&memory);
+        ASSERT_EQ(memory.blocks.size(), 1u);
+        EXPECT_TRUE(memory.Holds(s.pixels()));
+        EXPECT_EQ(Picture(s), before);
+        s.SmoothLine(0, 0, 39, 29, SmoothPen{}); // the painter follows the pixels
+        Surface plain(40, 30);
+        plain.FillRect(5, 5, 20, 12, Red);
+        plain.SmoothLine(0, 29, 39, 0, SmoothPen{});
+        plain.SmoothLine(0, 0, 39, 29, SmoothPen{});
+        EXPECT_EQ(Picture(s), Picture(plain));
+
+        // The same size again, or a smaller one, keeps the block; a larger one takes another.
+        s.Resize(30, 30);
+        s.Resize(40, 30);
+        EXPECT_EQ(memory.allocations, 1);
+        EXPECT_EQ(Picture(s), std::vector<Colour>(40 * 30, Black));
+        s.FillRect(0, 0, 3, 3, Red);
+        s.Resize(50, 50);
+        EXPECT_EQ(memory.allocations, 2);
+        EXPECT_EQ(memory.blocks.size(), 1u);
+        s.FillRect(0, 0, 3, 3, Red);
+
+        // A copy keeps its pixels itself; the surface goes back to its own memory unchanged.
+        const Surface copy = s;
+        EXPECT_FALSE(memory.Holds(copy.pixels()));
+        EXPECT_EQ(Picture(copy), Picture(s));
+        s.UsePixelMemory(nullptr);
+        EXPECT_TRUE(memory.blocks.empty());
+        EXPECT_EQ(Picture(s), Picture(copy));
+
+        // A memory with no blocks to give leaves the pixels where they were.
+        memory.refuse = true;
+        s.UsePixelMemory(&memory);
+        s.Resize(60, 10);
+        s.FillRect(0, 0, 60, 10, Red);
+        EXPECT_EQ(Picture(s), std::vector<Colour>(60 * 10, Red));
+        memory.refuse = false;
+        s.Resize(70, 10);
+        EXPECT_TRUE(memory.Holds(s.pixels()));
+    }
+    EXPECT_TRUE(memory.blocks.empty()); // given back when the surface goes
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void Surface::Resize(int width, int height) {
     painter_.Reset();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
-    pixels_.assign(static_cast<size_t>(width_) * height_, PixelOf(Black));
+    pixels_.Assign(static_cast<size_t>(width_) * height_, PixelOf(Black));
     pen_ = Pen{};
     brush_ = White;
     curX_ = curY_ = 0;

@@ -24,6 +24,7 @@
 
 #include "views/Colour.h"
 #include "views/Font.h"
+#include "views/PixelStore.h"
 #include "views/SurfaceText.h"
 
 #include <cstdint>
@@ -83,6 +84,13 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+
+    // Keeps the pixels in blocks of `memory` from now on (nullptr: in the surface's own
+    // memory), moving them there unchanged. `memory` must outlive its use: see PixelStore.
+    void UsePixelMemory(PixelMemory* memory) { pixels_.UseMemory(memory); }
+    // Returns once the pixels may be drawn on: a picture shown from a PixelMemory's block may
+    // still be being read.
+    void AwaitWritable() const { pixels_.AwaitWritable(); }
 
     Colour GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Colour colour);
@@ -164,7 +172,7 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;
+    PixelStore pixels_;
 
     // The anti-aliasing painter, bound to pixels_ as they were when it was made; a copy of
     // the surface starts without one, and one bound to other pixels is made anew.

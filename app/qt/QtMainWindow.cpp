@@ -81,6 +81,21 @@ int QtMainWindow::Border() const {
     return DrawnBorderOf(style_);
 }
 
+QColor QtMainWindow::BorderColour() const {
+    return style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour;
+}
+
+void QtMainWindow::SetLogic(MainWindow* logic) {
+    // A logic let go keeps its BackBuffer's pixels in memory of its own again.
+    if (logic_ != nullptr && presenter_ != nullptr) {
+        logic_->pipeline().UseBackBufferMemory(nullptr);
+    }
+    logic_ = logic;
+    if (logic_ != nullptr && presenter_ != nullptr && presenter_->Usable()) {
+        logic_->pipeline().UseBackBufferMemory(presenter_.get());
+    }
+}
+
 void QtMainWindow::ApplyFlags() {
     Qt::WindowFlags flags = Qt::Window;
     if ((style_ & StyleCaption) == StyleCaption) {
@@ -373,7 +388,7 @@ bool QtMainWindow::PictureFillsWindow() const {
 void QtMainWindow::FillWindowPixels(uint32_t* to, size_t stride) const {
     // Every pixel is opaque for the window, as drawImage in Source mode would leave it.
     const int border = Border();
-    const uint32_t frame = (style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour).rgb();
+    const uint32_t frame = BorderColour().rgb();
     const int pictureWidth = pictureSize_.width();
     for (int y = 0; y < height(); ++y, to += stride) {
         if (y < border || y >= height() - border) {
@@ -430,22 +445,31 @@ void QtMainWindow::PaintDirectly() {
     }
     if (presenter_ == nullptr) {
         presenter_ = std::make_unique<X11Presenter>();
-    }
-    // PostPaint has seen an opaque window that exists.
-    size_t stride = 0;
-    uint32_t* pixels = presenter_->Frame(windowHandle()->winId(), width(), height(), stride);
-    if (pixels == nullptr) {
-        update();
-        return;
+        if (presenter_->Usable()) {
+            logic_->pipeline().UseBackBufferMemory(presenter_.get());
+        }
     }
     logic_->OnPaint();
+    // PostPaint has seen an opaque window that exists.
+    const uintptr_t window = windowHandle()->winId();
     if (PictureFillsWindow()) {
-        FillWindowPixels(pixels, stride);
-        presenter_->Put();
-        return;
+        // Shown from the memory it was drawn in, when it is the X server's too.
+        const uint32_t frame = BorderColour().rgb() & 0xFFFFFFu;
+        if (presenter_->PutPicture(window, picture_->pixels(), picture_->width(),
+                                   picture_->height(), pictureSize_.width(),
+                                   pictureSize_.height(), width(), height(), Border(), frame)) {
+            return;
+        }
+        size_t stride = 0;
+        if (uint32_t* pixels = presenter_->Frame(window, width(), height(), stride)) {
+            FillWindowPixels(pixels, stride);
+            presenter_->Put();
+            return;
+        }
     }
-    // The picture does not cover the window (a resize waits for its frame): Qt paints the
-    // glass around it, showing what the paint just copied without asking for another copy.
+    // The picture does not cover the window (a resize waits for its frame), or the X server
+    // cannot take it from our memory: Qt paints, showing what the paint just copied without
+    // asking for another copy.
     logicPainted_ = true;
     repaint();
     logicPainted_ = false;
@@ -466,7 +490,7 @@ void QtMainWindow::paintEvent(QPaintEvent*) {
     if (border > 0) {
         const QRegion frame = QRegion(rect()) - QRegion(client);
         for (const QRect& part : frame) {
-            painter.fillRect(part, style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour);
+            painter.fillRect(part, BorderColour());
         }
     }
     // The picture inside the client area; glass wherever it does not reach (before the first

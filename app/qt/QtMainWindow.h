@@ -22,7 +22,10 @@ class QtMainWindow : public QWidget, public WindowSystem {
 public:
     QtMainWindow();
 
-    void SetLogic(MainWindow* logic) { logic_ = logic; }
+    // The logic's BackBuffer keeps its pixels in memory this window shares with the X server
+    // where it can, so frames are shown from where they are drawn: the logic must go before
+    // the window, or be unset (nullptr) first.
+    void SetLogic(MainWindow* logic);
     // Where the window's outer top-left corner goes when it is first shown.
     void SetInitialPosition(int x, int y);
     void SetShowOptions(std::function<void()> show) { showOptions_ = std::move(show); }
@@ -80,6 +83,7 @@ private:
     void FollowCompositor();
     // The width of the frame this window draws around its client area (frameless only).
     int Border() const;
+    QColor BorderColour() const; // the drawn border's, by the style
     void RememberProgramSize(QSize size);
     bool IsProgramSize(QSize size) const;
     // Tells the window manager the proportion the current view keeps while the user sizes it.

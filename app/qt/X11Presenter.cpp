@@ -11,6 +11,7 @@
 #include <sys/shm.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 namespace ondrel {
@@ -72,6 +73,9 @@ X11Presenter::~X11Presenter() {
     for (Image& image : images_) {
         Release(image);
     }
+    for (Image& block : blocks_) {
+        Release(block);
+    }
     if (gc_ != 0) {
         xcb_free_gc(connection_, gc_);
     }
@@ -107,6 +111,7 @@ bool X11Presenter::Suits(uintptr_t window) {
         gc_ = xcb_generate_id(connection_);
         const uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        foreground_ = 0; // a new context's
     }
     return windowSuits_;
 }
@@ -198,6 +203,12 @@ uint32_t* X11Presenter::Frame(uintptr_t window, int width, int height, size_t& s
     return images_[pending_].pixels;
 }
 
+void X11Presenter::MarkBusy(Image& image) {
+    image.reply = xcb_get_input_focus(connection_).sequence;
+    image.busy = true;
+    xcb_flush(connection_);
+}
+
 void X11Presenter::Put() {
     if (pending_ < 0) {
         return;
@@ -207,9 +218,78 @@ void X11Presenter::Put() {
     const auto w = static_cast<uint16_t>(width_), h = static_cast<uint16_t>(height_);
     xcb_shm_put_image(connection_, static_cast<xcb_window_t>(window_), gc_, w, h, 0, 0, w, h, 0,
                       0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
-    image.reply = xcb_get_input_focus(connection_).sequence;
-    image.busy = true;
-    xcb_flush(connection_);
+    MarkBusy(image);
+}
+
+uint32_t* X11Presenter::Allocate(size_t count) {
+    if (!hasShm_ || broken_ || count == 0 || count > SIZE_MAX / 4) {
+        return nullptr;
+    }
+    Image block;
+    if (!Allocate(block, count * 4)) {
+        broken_ = true;
+        return nullptr;
+    }
+    blocks_.push_back(block);
+    return block.pixels;
+}
+
+X11Presenter::Image* X11Presenter::BlockOf(const uint32_t* pixels) {
+    for (Image& block : blocks_) {
+        if (block.pixels == pixels && pixels != nullptr) {
+            return &block;
+        }
+    }
+    return nullptr;
+}
+
+void X11Presenter::Release(uint32_t* pixels) {
+    if (Image* block = BlockOf(pixels)) {
+        Release(*block);
+        blocks_.erase(blocks_.begin() + (block - blocks_.data()));
+    }
+}
+
+void X11Presenter::AwaitWritable(uint32_t* pixels) {
+    if (Image* block = BlockOf(pixels)) {
+        Finished(*block, true);
+    }
+}
+
+bool X11Presenter::PutPicture(uintptr_t window, const uint32_t* picture, int imageWidth,
+                              int imageHeight, int width, int height, int windowWidth,
+                              int windowHeight, int border, uint32_t borderColour) {
+    Image* block = BlockOf(picture);
+    // Only a window of depth 24 ignores the high byte of the picture's words.
+    if (block == nullptr || broken_ || width <= 0 || height <= 0 || width > imageWidth ||
+        height > imageHeight || imageWidth > 65535 || imageHeight > 65535 || border < 0 ||
+        windowWidth > 32767 || windowHeight > 32767 || 2 * border + width > windowWidth ||
+        2 * border + height > windowHeight || !Suits(window) || depth_ != 24) {
+        return false;
+    }
+    const auto id = static_cast<xcb_window_t>(window);
+    xcb_shm_put_image(connection_, id, gc_, static_cast<uint16_t>(imageWidth),
+                      static_cast<uint16_t>(imageHeight), 0, 0, static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), static_cast<int16_t>(border),
+                      static_cast<int16_t>(border), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                      block->segment, 0);
+    if (border > 0) {
+        if (foreground_ != borderColour) {
+            foreground_ = borderColour;
+            xcb_change_gc(connection_, gc_, XCB_GC_FOREGROUND, &foreground_);
+        }
+        const auto b = static_cast<int16_t>(border);
+        const auto w = static_cast<uint16_t>(windowWidth), h = static_cast<uint16_t>(windowHeight);
+        const auto sides = static_cast<uint16_t>(windowHeight - 2 * border);
+        const xcb_rectangle_t frame[] = {
+            {0, 0, w, static_cast<uint16_t>(border)},
+            {0, static_cast<int16_t>(h - border), w, static_cast<uint16_t>(border)},
+            {0, b, static_cast<uint16_t>(border), sides},
+            {static_cast<int16_t>(w - border), b, static_cast<uint16_t>(border), sides}};
+        xcb_poly_fill_rectangle(connection_, id, gc_, 4, frame);
+    }
+    MarkBusy(*block);
+    return true;
 }
 
 } // namespace ondrel

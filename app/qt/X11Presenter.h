@@ -11,21 +11,31 @@
 // reply is in (looked for without blocking, a frame later) the put is finished and its image
 // free. Were both images still unanswered, waiting for the older reply settles it.
 //
+// Better still, the picture can be drawn in memory the server shares (the presenter is the
+// PixelMemory of the frame pipeline's BackBuffer): then PutPicture shows it from there with no
+// copy at all, and the border around it is filled by the server. That memory has one picture,
+// so before the next frame is drawn into it AwaitWritable makes sure the server has read it
+// (a frame later, it always has).
+//
 // Elsewhere (Wayland, a server without the shared-memory extension or one on another machine,
-// a window whose pixels are not 32-bit xRGB) Frame() answers nullptr and the caller paints
-// through Qt.
+// a window whose pixels are not 32-bit xRGB) Frame() answers nullptr, PutPicture false,
+// Allocate nullptr, and the caller paints through Qt.
+
+#include "views/PixelStore.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct xcb_connection_t;
 
 namespace ondrel {
 
-class X11Presenter {
+class X11Presenter : public PixelMemory {
 public:
     X11Presenter();
-    ~X11Presenter();
+    // Every block handed out must have been released before.
+    ~X11Presenter() override;
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
@@ -38,6 +48,19 @@ public:
     // False where frames can never go this way (no X11 or no shared memory with the server).
     bool Usable() const { return hasShm_ && !broken_; }
 
+    // Shared memory for pictures: blocks the server can show with PutPicture.
+    uint32_t* Allocate(size_t count) override;
+    void Release(uint32_t* block) override;
+    void AwaitWritable(uint32_t* block) override;
+
+    // Shows `width` × `height` pixels from the top-left corner of `picture`, an image
+    // `imageWidth` × `imageHeight` pixels in one of this presenter's blocks, at (border, border)
+    // of the window `window` (of `windowWidth` × `windowHeight` pixels), and fills the `border`
+    // pixels around them with `borderColour` (0xRRGGBB). False, with nothing shown, when the
+    // picture is not in a block or the window cannot take it.
+    bool PutPicture(uintptr_t window, const uint32_t* picture, int imageWidth, int imageHeight,
+                    int width, int height, int windowWidth, int windowHeight, int border,
+                    uint32_t borderColour);
 
 private:
     struct Image {
@@ -50,6 +73,9 @@ private:
     // Whether `window` takes 32-bit xRGB pixels in the server's byte order, asked once per window.
     bool Suits(uintptr_t window);
     bool Allocate(Image& image, size_t bytes);
+    Image* BlockOf(const uint32_t* pixels);
+    // Follows a put with the request whose reply tells when the server has finished it.
+    void MarkBusy(Image& image);
     void Release(Image& image);
     // Whether the server has finished the image's last put; with `wait`, waits until it has.
     bool Finished(Image& image, bool wait);
@@ -62,6 +88,8 @@ private:
     uint32_t gc_ = 0;
     uint8_t depth_ = 0;
     Image images_[2];
+    std::vector<Image> blocks_; // the PixelMemory's blocks
+    uint32_t foreground_ = 0;   // the graphics context's fill colour, 0xRRGGBB
     int next_ = 0;     // the image Frame hands out next
     int pending_ = -1; // the image Frame handed out, until Put
     int width_ = 0, height_ = 0;

@@ -249,10 +249,15 @@ for mode in 101 102 103 104 105 106 107; do
     start || continue
     check_view "$mode"
     if [ "$mode" = 101 ]; then
-        # The opaque window's frames go to the X server from two shared-memory images of the
-        # program's own, past Qt's backing store.
-        images=$(grep -c '/SYSV' /proc/"$app"/maps)
-        [ "$images" -eq 2 ] && pass || fail "decibel: $images shared images of our own, expected 2"
+        # The opaque window's frames are shown from the memory they are drawn in, past Qt's
+        # backing store: one block shared with the X server, of the BackBuffer's size (the
+        # view's, 380 x 70, with 100 pixels more each way), and no copy of it.
+        shared=$(grep '/SYSV' /proc/"$app"/maps | while read -r range _; do
+            echo $((0x${range#*-} - 0x${range%-*}))
+        done | xargs)
+        backbuffer=$(((480 * 170 * 4 + 4095) / 4096 * 4096))
+        [ "$shared" = "$backbuffer" ] && pass ||
+            fail "decibel: shared memory of our own '$shared', expected one block of $backbuffer bytes"
     fi
     stop
     grep -q "^MODE=$mode\$" "$settings" && pass || fail "view $mode: not saved"
