@@ -15,7 +15,7 @@
 // PixelMemory of the frame pipeline's BackBuffer): then PutPicture shows it from there with no
 // copy at all, and the border around it is filled by the server. That memory has one picture,
 // so before the next frame is drawn into it AwaitWritable makes sure the server has read it
-// (a frame later, it always has).
+// (a frame later it normally has: the reply is then only picked up).
 //
 // Elsewhere (Wayland, a server without the shared-memory extension or one on another machine,
 // a window whose pixels are not 32-bit xRGB) Frame() answers nullptr, PutPicture false,
