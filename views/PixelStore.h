@@ -39,9 +39,6 @@ public:
     // store's own); later blocks come from it too. The PixelMemory must outlive its use here:
     // call UseMemory(nullptr) before it goes.
     void UseMemory(PixelMemory* memory);
-    PixelMemory* memory() const { return memory_; }
-    // Whether the pixels are in a block of the PixelMemory.
-    bool inMemory() const { return block_ != nullptr; }
 
     // Returns once the pixels may be written (see PixelMemory::AwaitWritable).
     void AwaitWritable() const;
