@@ -6,6 +6,7 @@ MAKEFLAGS += --no-print-directory
 #   make demo   render a synthesized recording through every view into build/demo
 #   make fuzz   run each fuzz target for FUZZ_SECONDS under AddressSanitizer and UBSan
 #   make windows  cross-build the Windows program (mingw-w64) into build/windows/Ondrel-win64.zip
+#   make package  build the Debian package into build/release/ondrel_<version>_<arch>.deb
 
 BUILD    := build/release
 SANITIZE := build/sanitize
@@ -16,8 +17,8 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := build/demo
 DEMO_VIEWS := decibel analog spectrum-detail spectrum spectrum-simple trace scope
 
-.PHONY: all deps build test test-release test-sanitize test-windows windows bench demo run fuzz \
-	clean
+.PHONY: all deps build test test-release test-sanitize test-windows windows package bench demo \
+	run fuzz clean
 
 all: build
 
@@ -63,6 +64,11 @@ windows: deps $(WINDOWS)/CMakeCache.txt
 	cd $(WINDOWS)/package && rm -f ../Ondrel-win64.zip && \
 		cmake -E tar cf ../Ondrel-win64.zip --format=zip Ondrel
 	@echo "Windows program: $(WINDOWS)/Ondrel-win64.zip"
+
+# The Debian package of the release build (CPack; cmake/DebianPackage.cmake).
+package: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/ondrel_*.deb
 
 # The core and renderer benchmarks, then the running program under a virtual display with a
 # private sound server (CPU per view over BENCH_SECONDS, and latency).

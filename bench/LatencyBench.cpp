@@ -57,7 +57,9 @@ public:
 pid_t Play(const char* path) {
     const pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stderr);
+        if (std::freopen("/dev/null", "w", stderr) == nullptr) {
+            _exit(127);
+        }
         execlp("paplay", "paplay", "--device=ondrel_test", path, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -19,6 +19,12 @@ std::filesystem::path ExecutableFolder();
 // users share.
 std::filesystem::path UserSettingsFolder();
 
+// True when `folder` is where the system's package manager puts programs (/usr/bin,
+// /usr/local/bin and their like on Linux). Such a folder belongs to the system, not to the
+// program's user, even when the user is root: the settings never go there. Never on Windows,
+// where a copy unpacked anywhere keeps its settings beside itself.
+bool IsSystemProgramFolder(const std::filesystem::path& folder);
+
 // True when `folder` exists (it is created if needed) and files can be created in it.
 bool IsFolderWritable(const std::filesystem::path& folder);
 

@@ -41,7 +41,7 @@ std::filesystem::path SettingsPath() {
 }
 
 std::filesystem::path SettingsPathFor(const std::filesystem::path& programFolder) {
-    if (!programFolder.empty()) {
+    if (!programFolder.empty() && !IsSystemProgramFolder(programFolder)) {
         const std::filesystem::path folder = programFolder / "Program Data";
         if (IsFolderWritable(folder)) {
             return folder / "Level.dat";

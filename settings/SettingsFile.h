@@ -2,9 +2,10 @@
 
 // Persistence of the Settings record in the settings file "Level.dat".
 //
-// The file lives in the folder "Program Data" beside the program's executable. When that
-// folder cannot be created or written (a program installed read-only, say under /usr), it
-// lives in the user's own configuration folder instead ($XDG_CONFIG_HOME/ondrel, by default
+// The file lives in the folder "Program Data" beside the program's executable. For a program
+// installed into the system's folders (under /usr, /usr/local or /opt, even when run as root),
+// or when that folder cannot be created or written, it lives in the user's own configuration
+// folder instead ($XDG_CONFIG_HOME/ondrel, by default
 // ~/.config/ondrel), so that settings still persist. When neither can be written the program
 // runs with its defaults and saves nothing; it never falls back to a folder others share.
 

@@ -169,8 +169,10 @@ private:
                 setenv("PIPEWIRE_LOG_SYSTEMD", "false", 1);
             }
             const std::string log = (folder_ / (server ? "server.log" : "player.log")).string();
-            freopen(log.c_str(), "a", stderr);
-            freopen("/dev/null", "w", stdout);
+            if (std::freopen(log.c_str(), "a", stderr) == nullptr ||
+                std::freopen("/dev/null", "w", stdout) == nullptr) {
+                _exit(127);
+            }
             std::vector<char*> argv;
             for (const std::string& a : arguments) {
                 argv.push_back(const_cast<char*>(a.c_str()));

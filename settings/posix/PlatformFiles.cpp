@@ -73,6 +73,19 @@ std::filesystem::path UserSettingsFolder() {
     return {};
 }
 
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+    // /bin and /sbin are /usr's own on a merged system; /usr/local and /opt are the local
+    // administrator's, never a user's.
+    const std::string normal = folder.lexically_normal().string();
+    for (const std::string_view root : {"/usr", "/bin", "/sbin", "/opt"}) {
+        if (normal.starts_with(root) &&
+            (normal.size() == root.size() || normal[root.size()] == '/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsFolderWritable(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return false;

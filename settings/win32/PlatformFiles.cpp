@@ -72,6 +72,10 @@ std::filesystem::path UserSettingsFolder() {
 
 // Windows' access() says nothing of a folder's permissions, and a folder under Program Files
 // refuses new files to a normal user: the only true test is to create one.
+bool IsSystemProgramFolder(const std::filesystem::path&) {
+    return false;
+}
+
 bool IsFolderWritable(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return false;

@@ -116,6 +116,24 @@ TEST_F(SettingsFileTest, PathIsBesideTheProgramOrInTheUserConfigWhenThatIsNotWri
     EXPECT_EQ(SettingsPath().filename(), "Level.dat");
 }
 
+TEST_F(SettingsFileTest, AProgramInstalledInTheSystemsFoldersKeepsItsSettingsInTheUserConfig) {
+    const std::filesystem::path config = folder_.path() / "config";
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", config.c_str());
+    // Even where the folder could be written (root), nothing goes into the system's folders.
+    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/usr/lib/ondrel/", "/opt/ondrel",
+                                  "/bin", "/usr/../usr/bin"}) {
+        SCOPED_TRACE(installed);
+        EXPECT_TRUE(IsSystemProgramFolder(installed));
+        EXPECT_EQ(SettingsPathFor(installed), config / "ondrel" / "Level.dat");
+    }
+    EXPECT_FALSE(std::filesystem::exists("/usr/bin/Program Data"));
+    // A copy run from its own folder keeps its settings beside itself.
+    for (const char* own : {"/usrlocal/bin", "/home/user/ondrel", "/tmp/usr/bin", "/"}) {
+        SCOPED_TRACE(own);
+        EXPECT_FALSE(IsSystemProgramFolder(own));
+    }
+}
+
 TEST_F(SettingsFileTest, WithNowhereToWriteTheDefaultsRunAndNothingIsSaved) {
     const std::filesystem::path notAFolder = folder_.path() / "program";
     std::ofstream(notAFolder) << "x";
