@@ -24,6 +24,8 @@ constexpr CommandItem ViewItems[] = {
 constexpr char MostTopLabel[] = "最前面に表示 (&T)";
 constexpr char NoFrameLabel[] = "フレームなし (&F)";
 constexpr char OptionsLabel[] = "オプション";
+constexpr char RecordingDeviceLabel[] = "録音デバイス (&R)";
+constexpr char WhatIsPlayingLabel[] = "再生中の音 (&P)";
 
 bool IsView(int mode) {
     return mode >= IDM_DECIBEL && mode <= IDM_SCOPE;
@@ -41,7 +43,7 @@ MainWindow::MainWindow(Settings& settings, std::filesystem::path settingsPath,
       pipeline_(settings, window, *this) {}
 
 bool MainWindow::OnCreate() {
-    const int result = buffers_.OpenCapture(device_, *this);
+    const int result = OpenCaptureSource();
     if (result != CaptureOk) {
         if (const char* message = CaptureErrorMessage(result)) {
             system_.ShowMessage(message);
@@ -57,6 +59,41 @@ bool MainWindow::OnCreate() {
     }
     device_.Start();
     return true;
+}
+
+int MainWindow::OpenCaptureSource() {
+    device_.SelectSource(settings_.Source);
+    int result = buffers_.OpenCapture(device_, *this);
+    if (result != CaptureOk && settings_.Source == CaptureSource::WhatIsPlaying) {
+        // The check mark and the settings file tell what is really recorded: the recording
+        // device, until the user picks what is playing again.
+        system_.ShowMessage(PlaybackCaptureErrorMessage());
+        settings_.Source = CaptureSource::RecordingDevice;
+        device_.SelectSource(settings_.Source);
+        result = buffers_.OpenCapture(device_, *this);
+    }
+    return result;
+}
+
+void MainWindow::SwitchCaptureSource(CaptureSource source) {
+    // Stopping hands every buffer back unfilled: nothing the old source recorded is drawn
+    // after the switch.
+    buffers_.FreeCaptureBuffers(device_);
+    settings_.Source = source;
+    const int result = OpenCaptureSource();
+    if (result == CaptureOk) {
+        device_.Start();
+    } else if (const char* message = CaptureErrorMessage(result)) {
+        // The window stays: the user may pick a source again once the device is back.
+        system_.ShowMessage(message);
+    }
+    CheckSourceItems();
+}
+
+void MainWindow::CheckSourceItems() {
+    const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
+    system_.SetMenuCheck(IDM_SOURCE_RECORDING, !playing);
+    system_.SetMenuCheck(IDM_SOURCE_PLAYING, playing);
 }
 
 void MainWindow::OnDestroy() {
@@ -140,7 +177,7 @@ void MainWindow::OnKeyUp(int key) {
 
 void MainWindow::OnSystemCommand(int id) {
     const int command = id & 0xFFFF;
-    if (command >= IDM_DECIBEL && command <= IDM_OPTIONS) {
+    if (command >= IDM_DECIBEL && command <= IDM_SOURCE_PLAYING) {
         HandleCommand(command);
     }
     system_.DefaultSystemCommand(id);
@@ -200,6 +237,11 @@ int MainWindow::HandleCommand(int command) {
         system_.ShowOptionsWindow();
         return settings_.Mode;
     }
+    if (command == IDM_SOURCE_RECORDING || command == IDM_SOURCE_PLAYING) {
+        SwitchCaptureSource(command == IDM_SOURCE_PLAYING ? CaptureSource::WhatIsPlaying
+                                                          : CaptureSource::RecordingDevice);
+        return settings_.Mode;
+    }
     if (command == IDM_MOSTTOP) {
         settings_.MostTop = !settings_.MostTop;
         system_.SetTopMost(settings_.MostTop);
@@ -250,9 +292,17 @@ void MainWindow::ExtendSystemMenu() {
     system_.InsertMenuEntry(8, MenuItem{IDM_MOSTTOP, MostTopLabel, settings_.MostTop, false});
     system_.InsertMenuEntry(9, MenuItem{IDM_NOFRAME, NoFrameLabel, settings_.NoFrame, false});
     system_.InsertMenuEntry(10, MenuItem{IDM_OPTIONS, OptionsLabel, false, false});
+    // The sources, after the options and apart from the window's own items.
+    const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
+    system_.InsertMenuEntry(11, Separator());
+    system_.InsertMenuEntry(12, MenuItem{IDM_SOURCE_RECORDING, RecordingDeviceLabel, !playing,
+                                         false, true});
+    system_.InsertMenuEntry(13, MenuItem{IDM_SOURCE_PLAYING, WhatIsPlayingLabel, playing, false,
+                                         true});
     system_.RemoveMenuItem(CommandRestore);
     system_.RemoveMenuItem(CommandMaximize);
-    system_.InsertMenuEntry(13, Separator());
+    // Between Move and Size, as in the menu without the sources (position 13 there).
+    system_.InsertMenuEntry(16, Separator());
 }
 
 void MainWindow::OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) {

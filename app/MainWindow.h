@@ -39,6 +39,8 @@ public:
     int ProportionWhileSizing() const;
 
     int HandleCommand(int command);
+    // Closes the capture device and opens it again on `source`, at once; the views go on.
+    void SwitchCaptureSource(CaptureSource source);
     void ApplyWindowFrame(int width, int height);
     void ExtendSystemMenu();
 
@@ -61,6 +63,11 @@ private:
     bool paintToggle_ = false;
     bool copyPending_ = false; // a frame's posted paint, whose turn was taken, copies
 
+    // Opens the capture device on Settings::Source and queues the buffers. When what is
+    // playing cannot be recorded, it says so and opens the recording device instead. The
+    // result of the last open tried.
+    int OpenCaptureSource();
+    void CheckSourceItems();
     // Whether the paint whose turn it is copies the BackBuffer; flips PaintToggle.
     bool TakePaintTurn();
     void CopyBackBuffer();

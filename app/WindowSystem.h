@@ -79,6 +79,7 @@ struct MenuItem {
     std::string label;
     bool checked = false;
     bool separator = false;
+    bool radio = false; // one of a group of which exactly one is checked
 };
 
 class WindowSystem {

@@ -20,9 +20,20 @@ inline constexpr int IDM_SCOPE = 107;
 inline constexpr int IDM_MOSTTOP = 110;
 inline constexpr int IDM_NOFRAME = 112;
 inline constexpr int IDM_OPTIONS = 113;
+// The two sources of sound, after the options in the menu.
+inline constexpr int IDM_SOURCE_RECORDING = 114;
+inline constexpr int IDM_SOURCE_PLAYING = 115;
 
 // Mode value meaning that no view is current.
 inline constexpr int NoView = -1;
+
+// What the program records: the default input device (a microphone, a line input), or what
+// the computer plays (the sound of the default output device). The values are those stored in
+// the settings file.
+enum class CaptureSource : int {
+    RecordingDevice = 0,
+    WhatIsPlaying = 1,
+};
 
 // Width and height in pixels of one view's client area.
 struct ViewSize {
@@ -57,6 +68,7 @@ struct Settings {
     ViewSize ScopeSize;
     ViewSize TraceSize;
     DigitalSettings Digital;
+    CaptureSource Source = CaptureSource::RecordingDevice;
 };
 
 // The size pair that view `mode` keeps in `settings` (the three spectrum views share one), or

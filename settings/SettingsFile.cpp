@@ -27,6 +27,22 @@ void TransferSize(ViewSize& size, ProfileFile& file, std::string_view keyX, std:
     TransferInt(size.Height, file, "SIZE", keyY, direction);
 }
 
+// "CAPTURE" / "Source" is written only when it differs from the recording device, so a file
+// of a user who never chose another source holds exactly the keys above. Any stored value but
+// 1 (a number out of range, text, an empty value) means the recording device.
+void TransferSource(CaptureSource& source, ProfileFile& file, int direction) {
+    int value = static_cast<int>(source);
+    if (direction == TransferLoad) {
+        value = static_cast<int>(CaptureSource::RecordingDevice);
+        TransferInt(value, file, "CAPTURE", "Source", direction);
+        source = value == static_cast<int>(CaptureSource::WhatIsPlaying)
+                     ? CaptureSource::WhatIsPlaying
+                     : CaptureSource::RecordingDevice;
+    } else if (source == CaptureSource::WhatIsPlaying) {
+        TransferInt(value, file, "CAPTURE", "Source", direction);
+    }
+}
+
 } // namespace
 
 std::filesystem::path SettingsPath() {
@@ -128,6 +144,7 @@ void InitSettings(Settings& settings, const std::filesystem::path& settingsPath,
     settings.Digital.LeftReversal = false;
     settings.Digital.RightReversal = false;
     settings.Digital.ColorStyle = 0;
+    settings.Source = CaptureSource::RecordingDevice;
 }
 
 bool TransferSettings(Settings& settings, const std::filesystem::path& settingsPath,
@@ -155,6 +172,7 @@ bool TransferSettings(Settings& settings, const std::filesystem::path& settingsP
     TransferBool(settings.Digital.LeftReversal, file, "DIGITAL", "LeftReversal", direction);
     TransferBool(settings.Digital.RightReversal, file, "DIGITAL", "RightReversal", direction);
     TransferInt(settings.Digital.ColorStyle, file, "DIGITAL", "ColorStyle", direction);
+    TransferSource(settings.Source, file, direction);
 
     if (direction == TransferLoad) {
         return true;

@@ -25,8 +25,8 @@ protected:
     }
 
     // Makes the window as start-up does, after the settings were loaded.
-    void Create(int openResult = CaptureOk) {
-        device = std::make_unique<ScriptedCaptureDevice>(openResult);
+    void Create(int openResult = CaptureOk, int playingOpenResult = CaptureOk) {
+        device = std::make_unique<ScriptedCaptureDevice>(openResult, playingOpenResult);
         main = std::make_unique<MainWindow>(settings, path, window, *device, system);
         system.window = main.get();
         created = main->OnCreate();
@@ -68,7 +68,8 @@ TEST_F(MainWindowTest, MenuLayoutAfterExtending) {
     settings.MostTop = true;
     Create();
     EXPECT_EQ(system.MenuText(),
-              "101* 102 103 104 105 106 107 - 110* 112 113 - 61456 - 61440 61472 - 61536 ");
+              "101* 102 103 104 105 106 107 - 110* 112 113 - 114* 115 - 61456 - 61440 61472 - "
+              "61536 ");
     EXPECT_TRUE(system.topMost);
 }
 
@@ -320,6 +321,89 @@ TEST_F(MainWindowTest, OpenErrorsShowTheirMessageAndQuit) {
               "指定されたリソースはすでに割り当てられています。\n\n"
               "ほかのプログラム(例：インスタントメッセンジャー等）が\n"
               "録音を開始していないかどうかを確認の上、\nプログラムを再起動してください。");
+}
+
+TEST_F(MainWindowTest, SourceCommandsReopenTheDeviceLiveAndMoveTheCheckMark) {
+    settings.Mode = IDM_SPECTRUM_DETAIL;
+    Create();
+    EXPECT_EQ(device->selected, CaptureSource::RecordingDevice);
+    Frame();
+    const struct {
+        int command;
+        CaptureSource source;
+    } steps[] = {{IDM_SOURCE_PLAYING, CaptureSource::WhatIsPlaying},
+                 {IDM_SOURCE_PLAYING, CaptureSource::WhatIsPlaying},
+                 {IDM_SOURCE_RECORDING, CaptureSource::RecordingDevice}};
+    int opens = device->openCount;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        system.calls.clear();
+        const int stops = device->stopCount;
+        main->OnSystemCommand(step.command);
+        EXPECT_EQ(device->stopCount, stops + 1);
+        EXPECT_EQ(device->openCount, ++opens);
+        EXPECT_EQ(device->selected, step.source);
+        EXPECT_EQ(settings.Source, step.source);
+        EXPECT_TRUE(device->started());
+        EXPECT_EQ(device->queued(), 2u) << "both buffers go back to the reopened device";
+        EXPECT_EQ(device->addedDirty, 0);
+        EXPECT_EQ(system.Checked(IDM_SOURCE_PLAYING), step.source == CaptureSource::WhatIsPlaying);
+        EXPECT_EQ(system.Checked(IDM_SOURCE_RECORDING),
+                  step.source == CaptureSource::RecordingDevice);
+        EXPECT_TRUE(system.messages.empty());
+        EXPECT_EQ(settings.Mode, IDM_SPECTRUM_DETAIL) << "the view stays";
+        Frame(); // frames go on
+    }
+    EXPECT_EQ(system.quits, 0);
+}
+
+TEST_F(MainWindowTest, WhatIsPlayingThatCannotBeRecordedFallsBackToTheRecordingDevice) {
+    // At start: one message, then the recording device, checked and stored.
+    settings.Source = CaptureSource::WhatIsPlaying;
+    Create(CaptureOk, CaptureNoDriver);
+    ASSERT_TRUE(created);
+    ASSERT_EQ(system.messages.size(), 1u);
+    EXPECT_EQ(system.messages[0], PlaybackCaptureErrorMessage());
+    EXPECT_EQ(device->selected, CaptureSource::RecordingDevice);
+    EXPECT_EQ(settings.Source, CaptureSource::RecordingDevice);
+    EXPECT_TRUE(system.Checked(IDM_SOURCE_RECORDING));
+    EXPECT_FALSE(system.Checked(IDM_SOURCE_PLAYING));
+    EXPECT_TRUE(device->started());
+
+    // Chosen while running: the same.
+    system.messages.clear();
+    main->OnSystemCommand(IDM_SOURCE_PLAYING);
+    EXPECT_EQ(system.messages, std::vector<std::string>{PlaybackCaptureErrorMessage()});
+    EXPECT_EQ(settings.Source, CaptureSource::RecordingDevice);
+    EXPECT_TRUE(system.Checked(IDM_SOURCE_RECORDING));
+    EXPECT_TRUE(device->started());
+    EXPECT_EQ(system.quits, 0);
+
+    // Neither source at start: both messages, and the program ends as described.
+    system = RecordingWindowSystem();
+    settings.Source = CaptureSource::WhatIsPlaying;
+    Create(CaptureAllocated, CaptureBadDeviceId);
+    EXPECT_FALSE(created);
+    ASSERT_EQ(system.messages.size(), 2u);
+    EXPECT_NE(system.messages[1].find("MMSYSERR_ALLOCATED"), std::string::npos);
+    EXPECT_EQ(system.quits, 1);
+}
+
+TEST_F(MainWindowTest, ARecordingDeviceLostWhileSwitchingLeavesTheWindowToTryAgain) {
+    Create();
+    main->OnSystemCommand(IDM_SOURCE_PLAYING);
+    device->openResult = CaptureNoDriver;
+    main->OnSystemCommand(IDM_SOURCE_RECORDING);
+    ASSERT_EQ(system.messages.size(), 1u);
+    EXPECT_NE(system.messages[0].find("MMSYSERR_NODRIVER"), std::string::npos);
+    EXPECT_EQ(system.quits, 0) << "a running monitor is not ended by a failed switch";
+    EXPECT_FALSE(device->started());
+    device->openResult = CaptureOk;
+    main->OnSystemCommand(IDM_SOURCE_RECORDING);
+    EXPECT_TRUE(device->started());
+    Frame();
+    main->OnDestroy();
+    EXPECT_EQ(device->queued(), 0u);
 }
 
 TEST_F(MainWindowTest, DestructionStopsCaptureThenSavesThePosition) {

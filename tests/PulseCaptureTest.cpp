@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <poll.h>
 #include <thread>
@@ -141,6 +142,56 @@ TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     EXPECT_GT(analyser.frames, 20);
     EXPECT_TRUE(atBin()) << analyser.peak;
     EXPECT_GT(analyser.level, 30.0);
+}
+
+TEST_P(PulseCaptureTest, WhatIsPlayingIsTheDefaultSinksMonitorAndFollowsItsChanges) {
+    // The default source is the monitor of a sink nothing plays into; the tone plays into the
+    // default sink.
+    ASSERT_TRUE(server.AddSink("ondrel_other"));
+    ASSERT_TRUE(test::SoundServer::SetDefault("source", "ondrel_other.monitor"));
+    pid_t player = server.Play(Tone(10));
+    auto heard = [](const Analyser& a) { return a.peak >= 9 && a.peak <= 11 && a.level > 30; };
+
+    // The same device, reopened on each source in turn.
+    PulseCaptureDevice device;
+    for (CaptureSource source : {CaptureSource::RecordingDevice, CaptureSource::WhatIsPlaying,
+                                 CaptureSource::RecordingDevice}) {
+        SCOPED_TRACE(static_cast<int>(source));
+        Analyser analyser;
+        CaptureBuffers buffers;
+        device.SelectSource(source);
+        ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
+        device.Start();
+        const bool playing = source == CaptureSource::WhatIsPlaying;
+        // A sink made a moment ago may take two seconds before its monitor delivers.
+        Pump(device, playing ? 5.0 : 4.0, [&] { return playing && heard(analyser); });
+        EXPECT_GT(analyser.frames, playing ? 0 : 20) << "case " << static_cast<int>(source);
+        EXPECT_EQ(heard(analyser), playing) << "peak " << analyser.peak << ", level " << analyser.level;
+        buffers.FreeCaptureBuffers(device);
+    }
+
+    // Recording what is playing, the user makes the other sink the default, where the tone
+    // now plays: the program follows within two seconds.
+    Analyser analyser;
+    CaptureBuffers buffers;
+    device.SelectSource(CaptureSource::WhatIsPlaying);
+    ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
+    device.Start();
+    Pump(device, 5.0, [&] { return heard(analyser); });
+    ASSERT_TRUE(heard(analyser));
+    test::SoundServer::End(player);
+    player = server.Play(Tone(10), "ondrel_other");
+    Pump(device, 3.0, [&] { return analyser.level < 1.0; });
+    ASSERT_LT(analyser.level, 1.0) << "the old default sink still sounds";
+    ASSERT_TRUE(test::SoundServer::SetDefault("sink", "ondrel_other"));
+    const auto changed = Clock::now();
+    Pump(device, 4.0, [&] { return heard(analyser); });
+    const double seconds = std::chrono::duration<double>(Clock::now() - changed).count();
+    test::SoundServer::End(player);
+    buffers.FreeCaptureBuffers(device);
+    EXPECT_TRUE(heard(analyser)) << "still silent " << seconds << " s after the change";
+    EXPECT_LT(seconds, 2.0);
+    std::printf("followed the new default sink in %.2f s\n", seconds);
 }
 
 TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {

@@ -126,6 +126,37 @@ TEST_F(SettingsFileTest, SaveWritesExactlyTheStoredKeysInOrder) {
     EXPECT_EQ(again.AnalogSize, (ViewSize{240, 60}));
 }
 
+TEST_F(SettingsFileTest, SourceIsStoredOnlyWhenItIsWhatIsPlaying) {
+    Settings s = Load();
+    EXPECT_EQ(s.Source, CaptureSource::RecordingDevice);
+    ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
+    EXPECT_EQ(Saved().find("CAPTURE"), std::string::npos) << "the described file grew a section";
+
+    s.Source = CaptureSource::WhatIsPlaying;
+    ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
+    const std::string saved = Saved();
+    EXPECT_EQ(saved.substr(saved.find("ColorStyle=0\n")), "ColorStyle=0\n[CAPTURE]\nSource=1\n");
+    EXPECT_EQ(Load().Source, CaptureSource::WhatIsPlaying);
+
+    // An edited file: only 1 means what is playing; nothing else may pick it or break the load.
+    const struct {
+        const char* value;
+        CaptureSource expected;
+    } cases[] = {
+        {"1", CaptureSource::WhatIsPlaying},   {" +1x", CaptureSource::WhatIsPlaying},
+        {"0", CaptureSource::RecordingDevice}, {"-1", CaptureSource::RecordingDevice},
+        {"2", CaptureSource::RecordingDevice}, {"x", CaptureSource::RecordingDevice},
+        {"", CaptureSource::RecordingDevice},  {"4294967297", CaptureSource::RecordingDevice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Write(std::string("[CAPTURE]\nSource=") + c.value + "\n");
+        Settings loaded = Load();
+        EXPECT_EQ(loaded.Source, c.expected);
+        EXPECT_EQ(loaded.Mode, IDM_DECIBEL);
+    }
+}
+
 TEST_F(SettingsFileTest, AwkwardFilesLoadWithoutHarm) {
     const std::string cases[] = {
         std::string("\0\0\0[MAIN]\0MODE=3", 16),

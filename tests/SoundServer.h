@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,16 +66,48 @@ public:
         return started;
     }
 
-    // Plays the raw S16LE stereo 22050 Hz file at `path` into the sink; returns the player.
-    pid_t Play(const std::string& path) {
-        return Spawn({"pacat", "--playback", "--device=ondrel_test", "--format=s16le",
+    // Plays the raw S16LE stereo 22050 Hz file at `path` into `sink`; returns the player.
+    pid_t Play(const std::string& path, const std::string& sink = "ondrel_test") {
+        return Spawn({"pacat", "--playback", "--device=" + sink, "--format=s16le",
                       "--rate=22050", "--channels=2", "--latency-msec=20", path},
                      false);
+    }
+
+    // Adds another null sink like the first, once the server lists it.
+    bool AddSink(const std::string& name) {
+        const std::string load = "pactl load-module module-null-sink sink_name=" + name +
+                                 " rate=22050 channels=2 sink_properties=device.description=" +
+                                 name + " >/dev/null 2>&1";
+        const std::string listed = "pactl list short sinks | grep -q '\\b" + name + "\\b'";
+        if (std::system(load.c_str()) != 0 || !WaitFor(listed.c_str(), 100)) {
+            return false;
+        }
+        // Its own silent player, so it renders in small blocks as the first one does.
+        players_.push_back(Spawn({"pacat", "--playback", "--device=" + name,
+                                  "--latency-msec=20", "/dev/zero"},
+                                 false));
+        const std::string running =
+            "pactl list short sinks | grep '\\b" + name + "\\b' | grep -q RUNNING";
+        return WaitFor(running.c_str(), 100);
+    }
+
+    // Makes `name` the default sink or source, as a user's sound settings would; false when
+    // the server did not take it.
+    static bool SetDefault(const char* kind, const std::string& name) {
+        const std::string command =
+            std::string("pactl set-default-") + kind + " " + name + " >/dev/null 2>&1";
+        const std::string check =
+            std::string("pactl get-default-") + kind + " 2>/dev/null | grep -qx " + name;
+        return WaitFor(command.c_str(), 100) && WaitFor(check.c_str(), 100);
     }
 
     // Ends the server at once (SIGKILL, as a crash would), and its helpers.
     void Stop() {
         End(silence_);
+        for (pid_t& player : players_) {
+            End(player);
+        }
+        players_.clear();
         for (pid_t* pid : {&pulse_, &session_, &server_}) {
             if (*pid > 0) {
                 kill(*pid, SIGKILL);
@@ -157,6 +190,7 @@ private:
     }
 
     pid_t Spawn(const std::vector<std::string>& arguments, bool server) {
+        std::fflush(nullptr); // the child must not print what the test has buffered
         const pid_t pid = fork();
         if (pid == 0) {
             if (server) {
@@ -192,6 +226,7 @@ private:
     pid_t pulse_ = -1;   // pipewire-pulse
     pid_t bus_ = -1;     // the session bus WirePlumber needs
     pid_t silence_ = -1;
+    std::vector<pid_t> players_; // the silent players of further sinks
 };
 
 } // namespace ondrel::test

@@ -7,10 +7,13 @@
 // and hands each filled one back to the target, on the GUI thread, with OnCaptureBuffer; the
 // program copies the samples out and adds the buffer again. A buffer belongs to the device
 // from AddBuffer until it comes back. Stop ends recording: when it returns, the device holds
-// no buffer and will never write one again, so the buffers may be released.
+// no buffer and will never write one again, so the buffers may be released. A stopped device
+// may be opened again, on the same or another source (SelectSource).
 //
 // The format is fixed: PCM, 2 channels, 22050 frames per second, 16-bit little-endian
 // samples, interleaved left, right; a buffer of 2048 bytes holds 512 frames.
+
+#include "settings/Settings.h"
 
 #include <cstdint>
 
@@ -52,6 +55,9 @@ public:
 class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;
+    // What the next Open records. A device that can record only one thing (a WAV file)
+    // records it whatever is selected.
+    virtual void SelectSource(CaptureSource source) { (void)source; }
     // Opens the device for the fixed format; CaptureOk or an error code.
     virtual int Open(CaptureTarget& target) = 0;
     virtual void Prepare(CaptureHeader& header) = 0;

@@ -34,4 +34,12 @@ const char* CaptureErrorMessage(int result) {
     }
 }
 
+const char* PlaybackCaptureErrorMessage() {
+    // "The sound being played cannot be recorded: the output device's sound could not be
+    // recorded. Switching to recording from the recording device."
+    return "エラーが発生しました。\n\nエラー内容：再生中の音を録音できません。\n"
+           "出力デバイスの音を録音できませんでした。\n\n"
+           "録音デバイスからの録音に切り替えます。";
+}
+
 } // namespace ondrel

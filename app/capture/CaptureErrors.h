@@ -6,4 +6,8 @@ namespace ondrel {
 // the results that end the program without a message.
 const char* CaptureErrorMessage(int result);
 
+// The message shown when what is playing (the default output's sound) cannot be recorded;
+// the program then records the recording device instead.
+const char* PlaybackCaptureErrorMessage();
+
 } // namespace ondrel

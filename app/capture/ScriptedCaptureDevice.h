@@ -11,8 +11,11 @@ namespace ondrel {
 // asked to do, and hands back whatever samples the test delivers.
 class ScriptedCaptureDevice : public QueuedCaptureDevice {
 public:
-    explicit ScriptedCaptureDevice(int openResult = CaptureOk) : openResult_(openResult) {}
+    explicit ScriptedCaptureDevice(int recordingResult = CaptureOk,
+                                   int playingResult = CaptureOk)
+        : openResult(recordingResult), playingOpenResult(playingResult) {}
 
+    void SelectSource(CaptureSource source) override { selected = source; }
     void AddBuffer(CaptureHeader& header) override {
         ++addCount;
         for (size_t i = 0; i < CaptureZeroedBytes; ++i) {
@@ -32,16 +35,21 @@ public:
         QueuedCaptureDevice::Stop();
     }
 
+    // What Open returns for each source; a test may change them between opens.
+    int openResult;
+    int playingOpenResult;
+    CaptureSource selected = CaptureSource::RecordingDevice;
+    int openCount = 0;
     int addCount = 0;
     int addedDirty = 0; // buffers added whose first 2058 bytes were not all zero
     int prepareCount = 0;
     int stopCount = 0;
 
 protected:
-    int OpenResult() override { return openResult_; }
-
-private:
-    int openResult_;
+    int OpenResult() override {
+        ++openCount;
+        return selected == CaptureSource::WhatIsPlaying ? playingOpenResult : openResult;
+    }
 };
 
 } // namespace ondrel

@@ -8,6 +8,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -265,16 +266,26 @@ Point QtMainWindow::CursorPosition() const {
 
 int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
     QMenu menu(this);
+    QActionGroup* radioGroup = nullptr; // consecutive radio items, drawn as one choice
     for (const MenuItem& item : menu_) {
         if (item.separator) {
             menu.addSeparator();
+            radioGroup = nullptr;
             continue;
         }
         QAction* action = menu.addAction(QString::fromUtf8(item.label));
         action->setData(item.id);
-        const bool program = item.id >= IDM_DECIBEL && item.id <= IDM_OPTIONS;
+        const bool program = item.id >= IDM_DECIBEL && item.id < CommandSize;
         action->setCheckable(program && item.id != IDM_OPTIONS);
         action->setChecked(item.checked);
+        if (item.radio) {
+            if (radioGroup == nullptr) {
+                radioGroup = new QActionGroup(&menu);
+            }
+            radioGroup->addAction(action);
+        } else {
+            radioGroup = nullptr;
+        }
         if (item.id == CommandMinimize) {
             action->setEnabled(!isMinimized());
         }

@@ -197,6 +197,9 @@ void Win32MainWindow::InsertMenuEntry(int position, const MenuItem& item) {
     info.cbSize = sizeof info; // 80 on 64-bit Windows (48 on 32-bit)
     info.fMask = MIIM_STATE | MIIM_ID | MIIM_TYPE;
     info.fType = item.separator ? MFT_SEPARATOR : MFT_STRING;
+    if (item.radio) {
+        info.fType |= MFT_RADIOCHECK; // drawn as the one choice of its group
+    }
     info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
     info.wID = static_cast<UINT>(item.id);
     info.dwTypeData = item.separator ? nullptr : const_cast<wchar_t*>(label.c_str());

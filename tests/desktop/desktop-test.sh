@@ -447,6 +447,70 @@ start && {
     fail "position moved: $saved_x,$saved_y then $(sed -n 's/^WIN_[XY]=//p' "$settings" | tr '\n' ,)"
 [ "$saved_x" = 240 ] && [ "$saved_y" = 160 ] && pass || fail "position $saved_x,$saved_y, expected 240,160"
 
+# What is playing, from the menu. A second sink becomes the default source's home (its monitor
+# records silence); a tone at bin 10 plays into the default sink. Item 11 of the menu records
+# the recording device, item 12 what is playing; the choice switches live, is saved as
+# [CAPTURE] Source=1 only when it is what is playing, and comes back at the next start. Then
+# the other sink becomes the default, with the tone: the program follows it.
+pactl load-module module-null-sink sink_name=ondrel_other rate=22050 channels=2 >/dev/null
+pacat --playback --device=ondrel_other --latency-msec=20 /dev/zero 2>/dev/null &
+SESSION_PIDS+=("$!")
+pactl set-default-source ondrel_other.monitor
+"$signal_tool" --tone 10 60 "$work/tone10.wav" || exit 1
+paplay --device=ondrel_test "$work/tone10.wav" 2>/dev/null &
+tone10=$!
+SESSION_PIDS+=("$tone10")
+bar10() { # the tallest bar at bins 9 to 11 of the detailed spectrum, after a fresh capture
+    import -window "$window" "$work/source.png" 2>/dev/null || { echo 0; return; }
+    shot="$work/source.png"
+    largest lit_bar 9 10 11
+}
+wait_bar10() { # lit (> 20) or dark (< 5), within SECONDS; prints the seconds it took
+    local started now
+    started=$(date +%s.%N)
+    for _ in $(seq $(($2 * 10))); do
+        if [ "$1" = lit ]; then [ "$(bar10)" -gt 20 ] && break; else [ "$(bar10)" -lt 5 ] && break; fi
+        sleep 0.1
+    done
+    now=$(date +%s.%N)
+    awk -v a="$started" -v b="$now" 'BEGIN { printf "%.2f", b - a }'
+    if [ "$1" = lit ]; then [ "$(bar10)" -gt 20 ]; else [ "$(bar10)" -lt 5 ]; fi
+}
+printf '[MAIN]\nMODE=103\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    wait_bar10 dark 3 >/dev/null && pass || fail "source: the recording device hears the playing tone"
+    menu_choose 12 # 再生中の音
+    took=$(wait_bar10 lit 3) && pass || fail "source: no tone after choosing what is playing"
+    echo "what is playing: the tone drawn $took s after the menu choice"
+    menu_choose 11 # 録音デバイス
+    wait_bar10 dark 3 >/dev/null && pass || fail "source: the tone stays after choosing the recording device"
+    menu_choose 12
+    wait_bar10 lit 3 >/dev/null && pass || fail "source: no tone after choosing what is playing again"
+    stop
+    grep -q '^\[CAPTURE\]$' "$settings" && [ "$(tail -n 1 "$settings")" = Source=1 ] && pass ||
+        fail "source: what is playing not saved: $(tr '\n' ' ' <"$settings")"
+fi
+if start; then
+    wait_bar10 lit 3 >/dev/null && pass || fail "source: what is playing not restored at start"
+    # Headphones plugged in: the sound goes to another sink (not heard yet), which then
+    # becomes the default.
+    kill "$tone10" 2>/dev/null
+    paplay --device=ondrel_other "$work/tone10.wav" 2>/dev/null &
+    SESSION_PIDS+=("$!")
+    wait_bar10 dark 3 >/dev/null && pass || fail "source: a sink that is not the default is heard"
+    pactl set-default-sink ondrel_other
+    took=$(wait_bar10 lit 2) && pass || fail "source: the new default sink was not followed within 2 s"
+    echo "what is playing: the new default sink followed, tone drawn after $took s"
+    pactl set-default-source ondrel_test.monitor # silent now
+    menu_choose 11
+    wait_bar10 dark 3 >/dev/null && pass || fail "source: the tone stays after choosing the recording device"
+    stop
+    grep -q 'CAPTURE\|Source' "$settings" && fail "source: the recording device wrote a CAPTURE section" ||
+        pass
+fi
+pactl set-default-sink ondrel_test
+pactl set-default-source ondrel_test.monitor
+
 # No sound server: the message box, answered by the test, then the program ends without
 # saving.
 printf '[MAIN]\nMODE=101\nPOWER=77\n' >"$settings"

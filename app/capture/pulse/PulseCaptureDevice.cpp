@@ -4,7 +4,9 @@
 
 #include <pulse/context.h>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -41,6 +44,24 @@ constexpr auto ShortestRest = std::chrono::milliseconds(1);
 
 } // namespace
 
+// The pipe through which filled buffers reach the GUI thread. It outlives every opening of the
+// device, so the GUI thread watches one file for the device's whole life.
+struct PulseCaptureDevice::Notifier {
+    int fds[2] = {-1, -1};
+    Notifier() {
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds[0] = fds[1] = -1;
+        }
+    }
+    ~Notifier() {
+        for (int fd : fds) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+};
+
 // Everything the capture thread touches, kept alive by the thread itself so that a thread
 // that cannot be joined in time never outlives its state.
 //
@@ -65,22 +86,22 @@ struct PulseCaptureDevice::Shared {
     pa_stream* stream = nullptr;
     bool failed = false; // the connection broke: reconnect
 
+    // What is recorded. For what is playing: the default sink whose monitor the stream reads,
+    // and whether the server named another default sink since (then the stream moves there).
+    CaptureSource source = CaptureSource::RecordingDevice;
+    std::string sink;
+    bool retarget = false;
+
     unsigned char chunk[FragmentBytes] = {};
     size_t filled = 0;
     bool delivered = false; // a buffer was handed on since the thread last rested
     size_t lastPacket = 0;  // bytes of the server's last packet
 
-    int pipe[2] = {-1, -1};
+    std::shared_ptr<Notifier> notifier;
     std::thread thread;
 
-    ~Shared() {
-        Disconnect();
-        for (int fd : pipe) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
+    explicit Shared(std::shared_ptr<Notifier> pipe) : notifier(std::move(pipe)) {}
+    ~Shared() { Disconnect(); }
 
     CaptureHeader* Take() {
         const size_t h = head.load(std::memory_order_relaxed);
@@ -105,7 +126,7 @@ struct PulseCaptureDevice::Shared {
         const size_t bytes = std::min<size_t>(sizeof chunk, header->bufferLength);
         std::memcpy(header->data, chunk, bytes);
         header->bytesRecorded = static_cast<uint32_t>(bytes);
-        [[maybe_unused]] const ssize_t written = write(pipe[1], &header, sizeof header);
+        [[maybe_unused]] const ssize_t written = write(notifier->fds[1], &header, sizeof header);
         delivered = true;
     }
 
@@ -158,6 +179,74 @@ struct PulseCaptureDevice::Shared {
         }
     }
 
+    // Runs the main loop until `operation` is done; false when the connection broke first.
+    bool Await(pa_operation* operation) {
+        if (operation == nullptr) {
+            return false;
+        }
+        bool done = true;
+        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || !loop->Iterate()) {
+                done = false;
+                break;
+            }
+        }
+        pa_operation_unref(operation);
+        return done;
+    }
+
+    static void OnServerInfo(pa_context*, const pa_server_info* info, void* name) {
+        if (info != nullptr && info->default_sink_name != nullptr) {
+            *static_cast<std::string*>(name) = info->default_sink_name;
+        }
+    }
+
+    static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* name) {
+        if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
+            *static_cast<std::string*>(name) = info->monitor_source_name;
+        }
+    }
+
+    // The server's default sink and the name of its monitor source, as the server tells them;
+    // 0 or the PulseAudio error (PA_ERR_NOENTITY when there is no default sink or it has no
+    // monitor).
+    int FindDefaultMonitor(std::string& monitor) {
+        sink.clear();
+        monitor.clear();
+        if (!Await(pa_context_get_server_info(context, &Shared::OnServerInfo, &sink))) {
+            return pa_context_errno(context) != 0 ? pa_context_errno(context) : PA_ERR_UNKNOWN;
+        }
+        if (sink.empty()) {
+            return PA_ERR_NOENTITY;
+        }
+        if (!Await(pa_context_get_sink_info_by_name(context, sink.c_str(), &Shared::OnSinkInfo,
+                                                    &monitor))) {
+            return pa_context_errno(context) != 0 ? pa_context_errno(context) : PA_ERR_UNKNOWN;
+        }
+        return monitor.empty() ? PA_ERR_NOENTITY : 0;
+    }
+
+    // A change of the server's settings, the default sink among them: asks which sink is the
+    // default now, without waiting for the answer.
+    static void OnServerEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t,
+                              void* self) {
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) {
+            return;
+        }
+        pa_operation* operation = pa_context_get_server_info(c, &Shared::OnDefaultSinkNow, self);
+        if (operation != nullptr) {
+            pa_operation_unref(operation);
+        }
+    }
+
+    static void OnDefaultSinkNow(pa_context*, const pa_server_info* info, void* self) {
+        auto& shared = *static_cast<Shared*>(self);
+        if (info != nullptr && info->default_sink_name != nullptr &&
+            shared.sink != info->default_sink_name) {
+            shared.retarget = true;
+        }
+    }
+
     // Connects to the server and opens the record stream, running the main loop on the
     // calling thread until both are ready. Returns 0 or the PulseAudio error. A corked stream
     // records nothing until it is uncorked: the open holds it so until recording starts, so
@@ -195,6 +284,21 @@ struct PulseCaptureDevice::Shared {
             }
         }
         const pa_sample_spec format{PA_SAMPLE_S16LE, CaptureSampleRate, CaptureChannels};
+        // What is playing: the monitor of the default sink, whose changes the server reports.
+        std::string monitor;
+        if (source == CaptureSource::WhatIsPlaying) {
+            if (const int error = FindDefaultMonitor(monitor); error != 0) {
+                Disconnect();
+                return error;
+            }
+            pa_context_set_subscribe_callback(context, &Shared::OnServerEvent, this);
+            pa_operation* subscribe =
+                pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
+            if (subscribe != nullptr) {
+                pa_operation_unref(subscribe);
+            }
+        }
+        retarget = false;
         stream = pa_stream_new(context, StreamName, &format, nullptr);
         if (stream == nullptr) {
             const int error = pa_context_errno(context);
@@ -210,7 +314,8 @@ struct PulseCaptureDevice::Shared {
         attributes.fragsize = FragmentBytes;
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
-        if (pa_stream_connect_record(stream, nullptr, &attributes, flags) < 0) {
+        if (pa_stream_connect_record(stream, monitor.empty() ? nullptr : monitor.c_str(),
+                                     &attributes, flags) < 0) {
             const int error = pa_context_errno(context);
             Disconnect();
             return error;
@@ -241,6 +346,7 @@ struct PulseCaptureDevice::Shared {
         }
         if (context != nullptr) {
             pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
             pa_context_unref(context);
             context = nullptr;
@@ -280,7 +386,9 @@ struct PulseCaptureDevice::Shared {
                 if (stopping) {
                     break;
                 }
-                if (loop == nullptr) {
+                // After a loss, a pause before trying again; a new default sink is
+                // followed at once.
+                if (loop == nullptr && !retarget) {
                     wake.wait_for(lock, ReconnectInterval, [this] { return stopping; });
                     if (stopping) {
                         break;
@@ -288,13 +396,15 @@ struct PulseCaptureDevice::Shared {
                 }
             }
             if (loop == nullptr) {
+                retarget = false;
                 if (Connect(false) != 0) {
                     continue;
                 }
                 ++reconnects;
             }
-            if (!loop->Iterate() || failed) {
-                Disconnect(); // the server went away: try again shortly
+            if (!loop->Iterate() || failed || retarget) {
+                // The server went away (try again shortly), or the default sink changed.
+                Disconnect();
             } else if (delivered) {
                 delivered = false;
                 Rest();
@@ -307,7 +417,8 @@ struct PulseCaptureDevice::Shared {
     }
 };
 
-PulseCaptureDevice::PulseCaptureDevice() : shared_(std::make_shared<Shared>()) {}
+PulseCaptureDevice::PulseCaptureDevice()
+    : notifier_(std::make_shared<Notifier>()), shared_(std::make_shared<Shared>(notifier_)) {}
 
 PulseCaptureDevice::~PulseCaptureDevice() {
     Stop();
@@ -338,10 +449,19 @@ int PulseCaptureDevice::CodeForPulseError(int error) {
 }
 
 int PulseCaptureDevice::Open(CaptureTarget& target) {
-    Shared& s = *shared_;
-    if (s.loop != nullptr || s.thread.joinable()) {
-        return CaptureAllocated;
+    if (target_ != nullptr) {
+        return CaptureAllocated; // open already
     }
+    if (shared_->stopping) {
+        // Opened again after a stop: the old state may still belong to a thread that could
+        // not be joined; this opening starts from state of its own.
+        shared_ = std::make_shared<Shared>(notifier_);
+    }
+    Shared& s = *shared_;
+    if (notifier_->fds[0] < 0) {
+        return CaptureNoMemory;
+    }
+    s.source = source_;
     int error = 0;
     try {
         error = s.Connect(true);
@@ -350,10 +470,6 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     }
     if (error != 0) {
         return CodeForPulseError(error);
-    }
-    if (s.pipe[0] < 0 && pipe2(s.pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        s.Disconnect();
-        return CaptureNoMemory;
     }
     target_ = &target;
     return CaptureOk;
@@ -403,23 +519,21 @@ void PulseCaptureDevice::Stop() {
         }
     }
     // Buffers handed back but not yet dispatched are not handed out any more.
-    if (s.pipe[0] >= 0) {
+    if (notifier_->fds[0] >= 0) {
         CaptureHeader* header = nullptr;
-        while (read(s.pipe[0], &header, sizeof header) == sizeof header) {
+        while (read(notifier_->fds[0], &header, sizeof header) == sizeof header) {
         }
     }
     target_ = nullptr;
 }
 
 int PulseCaptureDevice::NotificationFd() const {
-    return shared_->pipe[0];
+    return notifier_->fds[0];
 }
 
 void PulseCaptureDevice::DispatchReady() {
-    Shared& s = *shared_;
     CaptureHeader* header = nullptr;
-    while (target_ != nullptr && s.pipe[0] >= 0 &&
-           read(s.pipe[0], &header, sizeof header) == sizeof header) {
+    while (target_ != nullptr && read(notifier_->fds[0], &header, sizeof header) == sizeof header) {
         target_->OnCaptureBuffer(*this, *header);
     }
 }

@@ -10,6 +10,13 @@
 // single-producer, single-consumer ring of atomics; nothing in the frame path locks or
 // allocates.
 //
+// It records either the server's default source (the recording device) or what is playing:
+// the monitor source of the server's default sink, as the server names it. While recording
+// what is playing it listens for the server's changes and moves to the new default sink's
+// monitor as soon as another sink becomes the default. The stream keeps its name either way,
+// so a mixer shows it and can move it by hand (until the default sink changes, or the server
+// comes back after a loss: then it follows the default again).
+//
 // When the server goes away while recording, the thread keeps trying to reconnect every
 // half second; frames simply stop until a server is back.
 
@@ -31,6 +38,7 @@ public:
     // CaptureBadDeviceId; busy or refused: CaptureAllocated; format refused:
     // CaptureBadFormat; out of memory: CaptureNoMemory; anything else: CaptureErrorOther).
     int Open(CaptureTarget& target) override;
+    void SelectSource(CaptureSource source) override { source_ = source; }
     void Prepare(CaptureHeader& header) override { header.prepared = true; }
     void AddBuffer(CaptureHeader& header) override;
     void Start() override;
@@ -49,8 +57,11 @@ public:
     static int CodeForPulseError(int error);
 
 private:
+    struct Notifier;
     struct Shared;
+    std::shared_ptr<Notifier> notifier_;
     std::shared_ptr<Shared> shared_;
+    CaptureSource source_ = CaptureSource::RecordingDevice;
     CaptureTarget* target_ = nullptr;
 };
 
