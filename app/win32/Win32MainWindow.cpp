@@ -1,7 +1,7 @@
 #include "app/win32/Win32MainWindow.h"
 
 #include "app/MainWindow.h"
-#include "app/capture/win32/WinmmCaptureDevice.h"
+#include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/PlatformValues.h"
 #include "settings/win32/Utf16.h"
 
@@ -26,7 +26,7 @@ Rect RectOf(const RECT& r) {
 
 } // namespace
 
-Win32MainWindow::Win32MainWindow(HINSTANCE instance, WinmmCaptureDevice& device)
+Win32MainWindow::Win32MainWindow(HINSTANCE instance, WindowsCaptureDevice& device)
     : instance_(instance), device_(device) {
     pictureInfo_.bmiHeader.biSize = sizeof pictureInfo_.bmiHeader;
     pictureInfo_.bmiHeader.biPlanes = 1;
@@ -120,8 +120,18 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case MM_WIM_DATA:
-        device_.OnData(reinterpret_cast<HWAVEIN>(wParam), reinterpret_cast<WAVEHDR*>(lParam));
+        device_.recording().OnData(reinterpret_cast<HWAVEIN>(wParam),
+                                   reinterpret_cast<WAVEHDR*>(lParam));
         return 0;
+    case CapturePacketsMessage:
+        device_.playing().DispatchReady();
+        return 0;
+    case WM_TIMER:
+        if (wParam == WinmmCaptureDevice::WatchdogTimer) {
+            device_.recording().OnTimer();
+            return 0;
+        }
+        return DefWindowProcW(window_, message, wParam, lParam);
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:

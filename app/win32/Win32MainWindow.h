@@ -11,13 +11,13 @@
 namespace ondrel {
 
 class MainWindow;
-class WinmmCaptureDevice;
+class WindowsCaptureDevice;
 
 inline constexpr wchar_t MainWindowClass[] = L"MainWND";
 
 class Win32MainWindow : public WindowSystem {
 public:
-    Win32MainWindow(HINSTANCE instance, WinmmCaptureDevice& device);
+    Win32MainWindow(HINSTANCE instance, WindowsCaptureDevice& device);
 
     // Registers the window class; false when that fails.
     bool RegisterWindowClass();
@@ -60,7 +60,7 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     HINSTANCE instance_;
-    WinmmCaptureDevice& device_;
+    WindowsCaptureDevice& device_;
     MainWindow* logic_ = nullptr;
     HWND window_ = nullptr;
     HWND options_ = nullptr;

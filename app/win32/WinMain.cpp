@@ -1,7 +1,7 @@
 // Ondrel, the desktop audio monitor, on Windows: the entry point and the message loop.
 
 #include "app/MainWindow.h"
-#include "app/capture/win32/WinmmCaptureDevice.h"
+#include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/Win32MainWindow.h"
 #include "dsp/ChannelAnalysis.h"
 #include "options/win32/OptionsWindow.h"
@@ -15,7 +15,7 @@
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     using namespace ondrel;
 
-    WinmmCaptureDevice device;
+    WindowsCaptureDevice device;
     Win32MainWindow window(instance, device);
     if (!window.RegisterWindowClass()) {
         return 0;

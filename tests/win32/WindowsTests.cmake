@@ -32,3 +32,10 @@ add_library(ondrel_header_checks OBJECT ${ONDREL_HEADER_CHECKS})
 target_include_directories(ondrel_header_checks PRIVATE ${PROJECT_SOURCE_DIR})
 ondrel_warnings(ondrel_header_checks)
 add_dependencies(ondrel_unit_tests ondrel_header_checks)
+
+# The packet capture on the real audio engine, run by tests/win32/wasapi-test.sh with a private
+# PulseAudio server behind Wine.
+add_executable(ondrel_wasapi_tests win32/WasapiCaptureTest.cpp)
+target_link_libraries(ondrel_wasapi_tests PRIVATE ondrel::capture_winmm ondrel::dsp gtest_main)
+target_include_directories(ondrel_wasapi_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+ondrel_warnings(ondrel_wasapi_tests)

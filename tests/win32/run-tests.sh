@@ -3,7 +3,8 @@
 #   1. the unit tests (the same GoogleTest suite as on Linux, cross-built), in a private prefix;
 #   2. the programs import only DLLs that ship with Windows;
 #   3. the same pixels from ondrel-render.exe and the Linux ondrel-render, every view;
-#   4. the real program under Wine with a window manager and a private sound server.
+#   4. the packet capture ("what is playing") on Wine's audio engine with a private sound server;
+#   5. the real program under Wine with a window manager and a private sound server.
 #
 #   run-tests.sh WINDOWS_BUILD LINUX_BUILD
 set -u
@@ -46,6 +47,10 @@ done
 
 section "same pixels on both platforms"
 bash "$here/same-pixels-test.sh" "$linux/tools/ondrel-render" "$windows/tools/ondrel-render.exe" \
+    "$linux/tools/ondrel-demo-signal" "$prefix" || failures=$((failures + 1))
+
+section "packet capture on the audio engine under Wine"
+bash "$here/wasapi-test.sh" "$windows/tests/ondrel_wasapi_tests.exe" \
     "$linux/tools/ondrel-demo-signal" "$prefix" || failures=$((failures + 1))
 
 section "the program under Wine"

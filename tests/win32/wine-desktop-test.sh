@@ -11,6 +11,8 @@
 # - in Wine's own desktop, dragging the analog meter's right edge and then its bottom edge
 #   keeps the client area at 4:1 (WM_SIZING with the real edge);
 # - a logoff (Wine's end of session) closes the program the normal way, and it saves;
+# - with what is playing stored, which this Wine cannot record (no loopback), a message says
+#   so and the program records the recording device; chosen from the menu, the same;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
 #
@@ -214,16 +216,69 @@ else
 fi
 app=""
 
-# 6. No sound server: the message box, then the end, and nothing saved.
+# 6. What is playing stored: this Wine cannot record a loopback, so the message says so, and
+# after OK the program records the recording device (the tone at bin 10 shows). Chosen again
+# from the menu (its twelfth item), the same; the close stores no CAPTURE section.
+find_box() {
+    xwininfo -root -tree 2>/dev/null | grep -F '"Error": ("ondrel.exe"' | awk '{print $1}'
+}
+answer_box() { # what for
+    local box="" bw bh
+    for _ in $(seq 300); do
+        box=$(find_box)
+        [ -n "$box" ] && break
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$box" ] || { fail "no message box $1"; return 1; }
+    sleep 1 # drawn
+    timeout 10 import -window "$box" "$work/playing-message.png" 2>/dev/null
+    read -r bw bh <<<"$(identify -format '%w %h' "$work/playing-message.png" 2>/dev/null)"
+    echo "message box $1: ${bw}x${bh}"
+    xdotool mousemove --window "$box" $((bw / 2)) $((bh - 20)) click 1
+    sleep 1
+}
+printf '[MAIN]\r\nMODE=103\r\n[CAPTURE]\r\nSource=1\r\n' >"$settings"
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+answer_box "for what is playing at start"
+window=$(wait_window 'Ver.1.41' 30)
+if [ -z "$window" ]; then
+    fail "no window after the fallback to the recording device"
+else
+    wait_size 360x128 5
+    sleep 2.5
+    shot=$work/fallback.png
+    import -window "$window" "$shot" 2>/dev/null
+    tone=0
+    for x in 9 10 11; do
+        n=$(lit_count $x 20 127)
+        [ "$n" -gt "$tone" ] && tone=$n
+    done
+    [ "$tone" -gt 20 ] && echo "fallback: the recording device records (bar at bin 10: $tone)" ||
+        fail "fallback: no bar at bin 10 from the recording device ($tone)"
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    right_click_menu
+    xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Return
+    answer_box "for what is playing from the menu"
+    kill -0 "$app" 2>/dev/null && echo "fallback: still running after the menu's choice" ||
+        fail "the program ended after what is playing failed from the menu"
+    right_click_menu
+    xdotool key c
+    wait_bounded "$app" 20 || fail "the program did not end after the fallback"
+    [ "$(tr -d '\r' <"$settings" | grep -c '=')" -eq 23 ] && ! grep -q CAPTURE "$settings" &&
+        echo "fallback: saved as the recording device, 23 keys" ||
+        fail "fallback: saved $(tr '\r\n' '  ' <"$settings")"
+fi
+app=""
+
+# 7. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 before=$(md5sum <"$settings")
 (cd "$work/bin" && PULSE_SERVER=unix:$work/no-such-server exec wine ondrel.exe) \
     >"$work/app-nosound.log" 2>&1 &
 app=$!
-find_box() {
-    xwininfo -root -tree 2>/dev/null | grep -F '"Error": ("ondrel.exe"' | awk '{print $1}'
-}
 box=""
 for _ in $(seq 300); do
     box=$(find_box)

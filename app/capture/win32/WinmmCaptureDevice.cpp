@@ -1,5 +1,9 @@
 #include "app/capture/win32/WinmmCaptureDevice.h"
 
+#include "app/capture/CaptureBuffers.h"
+
+#include <cstring>
+
 namespace ondrel {
 
 WinmmCaptureDevice::~WinmmCaptureDevice() {
@@ -14,14 +18,13 @@ WinmmCaptureDevice::~WinmmCaptureDevice() {
     }
 }
 
-int WinmmCaptureDevice::Open(CaptureTarget& target) {
-    target_ = &target;
+MMRESULT WinmmCaptureDevice::OpenDevice() {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = CaptureChannels;
     format.nSamplesPerSec = CaptureSampleRate;
-    format.nAvgBytesPerSec = 88200;
-    format.nBlockAlign = 4;
+    format.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     format.wBitsPerSample = CaptureBitsPerSample;
     format.cbSize = 0;
     const MMRESULT result = waveInOpen(&device_, 0, &format,
@@ -29,7 +32,13 @@ int WinmmCaptureDevice::Open(CaptureTarget& target) {
     if (result != MMSYSERR_NOERROR) {
         device_ = nullptr;
     }
-    return static_cast<int>(result);
+    return result;
+}
+
+int WinmmCaptureDevice::Open(CaptureTarget& target) {
+    target_ = &target;
+    stopped_ = false; // a device stopped for a switch of source may be opened again
+    return static_cast<int>(OpenDevice());
 }
 
 WinmmCaptureDevice::Slot* WinmmCaptureDevice::SlotOf(CaptureHeader& header) {
@@ -74,6 +83,8 @@ void WinmmCaptureDevice::AddBuffer(CaptureHeader& header) {
 void WinmmCaptureDevice::Start() {
     if (device_ != nullptr) {
         waveInStart(device_);
+        watchdog_.Start(CaptureWatchdog::Clock::now());
+        SetTimer(window_, WatchdogTimer, 100, nullptr);
     }
 }
 
@@ -93,6 +104,8 @@ void WinmmCaptureDevice::Unprepare(CaptureHeader& header) {
 
 void WinmmCaptureDevice::Stop() {
     stopped_ = true;
+    watchdog_.Stop();
+    KillTimer(window_, WatchdogTimer);
     if (device_ != nullptr) {
         waveInStop(device_);
         waveInReset(device_); // every queued buffer comes back; none is written again
@@ -117,6 +130,7 @@ void WinmmCaptureDevice::OnData(HWAVEIN device, WAVEHDR* wave) {
     if (stopped_ || device != device_ || target_ == nullptr) {
         return;
     }
+    watchdog_.BufferArrived(CaptureWatchdog::Clock::now());
     for (Slot& slot : slots_) {
         if (&slot.wave == wave && slot.header != nullptr) {
             slot.header->bytesRecorded = wave->dwBytesRecorded;
@@ -125,6 +139,44 @@ void WinmmCaptureDevice::OnData(HWAVEIN device, WAVEHDR* wave) {
             return;
         }
     }
+}
+
+void WinmmCaptureDevice::OnTimer() {
+    if (!stopped_ && watchdog_.ReopenDue(CaptureWatchdog::Clock::now())) {
+        Reopen();
+    }
+}
+
+// The device stopped delivering: close it (the reset hands back its buffers, whose messages
+// name the old device and are ignored), open device 0 again in the same format, and give it the
+// same buffers, cleared as every queued buffer is. No message: a device that cannot be opened
+// is tried again at the next turn.
+void WinmmCaptureDevice::Reopen() {
+    if (device_ != nullptr) {
+        waveInReset(device_);
+        for (Slot& slot : slots_) {
+            if (slot.header != nullptr && (slot.wave.dwFlags & WHDR_PREPARED) != 0) {
+                waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
+            }
+        }
+        waveInClose(device_);
+        device_ = nullptr;
+    }
+    if (OpenDevice() != MMSYSERR_NOERROR) {
+        return;
+    }
+    ++reopens_;
+    for (Slot& slot : slots_) {
+        if (slot.header == nullptr) {
+            continue;
+        }
+        std::memset(slot.header->data, 0, CaptureZeroedBytes);
+        slot.header->flags = 0;
+        slot.wave = WAVEHDR{};
+        Prepare(*slot.header);
+        waveInAddBuffer(device_, &slot.wave, sizeof(WAVEHDR));
+    }
+    waveInStart(device_);
 }
 
 } // namespace ondrel

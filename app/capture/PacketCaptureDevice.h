@@ -1,0 +1,104 @@
+#pragma once
+
+// A capture device over a platform's packet stream (PacketStream; WASAPI on Windows), with the
+// logic every such stream needs, free of the platform:
+// - a capture thread reads the packets, converts them to the capture format (PacketConverter)
+//   and gathers them into whole 2048-byte buffers, filling the buffers queued to it, oldest
+//   first (sound that arrives while none is queued is dropped);
+// - each filled buffer is announced through `notify` (called on the capture thread; the
+//   Windows program posts a message to its window) and handed to the target on the GUI thread
+//   by DispatchReady, in order;
+// - when no packet has arrived for one buffer period (a loopback stream sends nothing while
+//   nothing plays), silent buffers are delivered at the buffer rate until sound returns, so
+//   the views fall back to rest;
+// - when the source's default endpoint changes, or the device goes away, the stream is opened
+//   again on the new default at once, and every half second while that fails; silence is
+//   delivered meanwhile.
+//
+// The queues between the two threads are single-producer, single-consumer rings of atomics; a
+// buffer is filled under a lock that only Stop contends for.
+
+#include "app/capture/CaptureDevice.h"
+#include "app/capture/PacketStream.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ondrel {
+
+class PacketCaptureDevice : public CaptureDevice {
+public:
+    PacketCaptureDevice(std::unique_ptr<PacketStream> stream, std::function<void()> notify);
+    ~PacketCaptureDevice() override;
+    PacketCaptureDevice(const PacketCaptureDevice&) = delete;
+    PacketCaptureDevice& operator=(const PacketCaptureDevice&) = delete;
+
+    void SelectSource(CaptureSource source) override { source_ = source; }
+    // Opens the stream on the capture thread and waits for the answer: CaptureOk, the stream's
+    // error, or CaptureBadFormat for a format the converter does not take.
+    int Open(CaptureTarget& target) override;
+    void Prepare(CaptureHeader& header) override { header.prepared = true; }
+    void AddBuffer(CaptureHeader& header) override;
+    void Start() override;
+    void Unprepare(CaptureHeader& header) override { header.prepared = false; }
+    void Stop() override;
+
+    // Hands every filled buffer that is waiting to the target, in order. GUI thread only.
+    void DispatchReady();
+
+    // How many times the stream was opened again while recording.
+    int reopens() const { return reopens_.load(); }
+
+private:
+    enum class Phase { Idle, Opening, Opened, Failed, Recording };
+
+    // A single-producer, single-consumer ring of buffer headers.
+    struct Ring {
+        static constexpr size_t Size = 8;
+        std::array<CaptureHeader*, Size> slots{};
+        std::atomic<size_t> head{0}; // next to take
+        std::atomic<size_t> tail{0}; // next free
+        bool Push(CaptureHeader* header);
+        CaptureHeader* Pop();
+        void Clear() { head.store(tail.load()); }
+    };
+
+    void Run();
+    // Opens the stream and prepares the conversion; the open's result.
+    int OpenStream();
+    // Reads what the stream holds, counting its frames; false when the stream was lost.
+    bool ReadPackets(size_t& framesRead);
+    void Append(const unsigned char* bytes, size_t count); // nullptr: silence
+    void Deliver();
+
+    std::unique_ptr<PacketStream> stream_;
+    std::function<void()> notify_;
+    CaptureSource source_ = CaptureSource::RecordingDevice;
+    CaptureTarget* target_ = nullptr;
+    std::thread thread_;
+
+    std::mutex mutex_; // the phase, stopping, and a buffer being filled
+    std::condition_variable changed_;
+    Phase phase_ = Phase::Idle;
+    int openResult_ = CaptureOk;
+    bool stopping_ = false;
+
+    Ring queued_; // GUI thread to capture thread
+    Ring filled_; // capture thread to GUI thread
+    std::atomic<int> reopens_{0};
+
+    // Capture thread only.
+    PacketConverter converter_;
+    std::vector<unsigned char> converted_;
+    size_t sliceFrames_ = 0; // the most input frames converted at once
+    unsigned char chunk_[2048] = {};
+    size_t chunkFilled_ = 0;
+};
+
+} // namespace ondrel

@@ -1,0 +1,327 @@
+#include "app/capture/win32/WasapiPacketStream.h"
+
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+
+#include <cwchar>
+
+namespace ondrel {
+namespace {
+
+// Stream flags newer than the compiler's headers: the engine converts to the format asked for,
+// with its default-quality sample-rate converter.
+constexpr DWORD StreamAutoConvertPcm = 0x80000000;
+constexpr DWORD StreamSrcDefaultQuality = 0x08000000;
+// How much sound the engine keeps for us: 200 ms, in 100-nanosecond units.
+constexpr REFERENCE_TIME EngineBuffer = 2000000;
+// The endpoint's friendly name (PKEY_Device_FriendlyName).
+constexpr PROPERTYKEY FriendlyName = {
+    {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 14};
+
+template <typename T> void ReleaseInterface(T*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// The packet format of a wave format, or a format with rate 0 when it is none we take.
+PacketFormat FormatOf(const WAVEFORMATEX& wave) {
+    PacketFormat format{static_cast<int>(wave.nSamplesPerSec), wave.nChannels, SampleKind::Int16};
+    WORD tag = wave.wFormatTag;
+    WORD validBits = wave.wBitsPerSample;
+    if (tag == WAVE_FORMAT_EXTENSIBLE && wave.cbSize >= 22) {
+        const auto& extensible = reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(wave);
+        // KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT carry the plain format tag in Data1.
+        tag = static_cast<WORD>(extensible.SubFormat.Data1);
+        validBits = wave.wBitsPerSample;
+    }
+    if (tag == WAVE_FORMAT_IEEE_FLOAT && validBits == 32) {
+        format.sample = SampleKind::Float32;
+    } else if (tag == WAVE_FORMAT_PCM && validBits == 16) {
+        format.sample = SampleKind::Int16;
+    } else if (tag == WAVE_FORMAT_PCM && validBits == 24) {
+        format.sample = SampleKind::Int24;
+    } else if (tag == WAVE_FORMAT_PCM && validBits == 32) {
+        format.sample = SampleKind::Int32;
+    } else {
+        format.rate = 0;
+    }
+    if (format.BytesPerFrame() != wave.nBlockAlign) {
+        format.rate = 0; // a layout the converter would misread
+    }
+    return format;
+}
+
+} // namespace
+
+// The engine's notifications: only a new default endpoint of the flow we record matters; a
+// device that goes away shows in the stream itself.
+class WasapiPacketStream::Notifications : public IMMNotificationClient {
+public:
+    Notifications(EDataFlow flow, std::atomic<bool>& changed, HANDLE wake)
+        : flow_(flow), changed_(changed), wake_(wake) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IMMNotificationClient)) {
+            *object = static_cast<IMMNotificationClient*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override {
+        if (flow == flow_ && role == eConsole) {
+            changed_ = true;
+            SetEvent(wake_);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override {
+        return S_OK;
+    }
+
+private:
+    virtual ~Notifications() = default;
+    EDataFlow flow_;
+    std::atomic<bool>& changed_;
+    HANDLE wake_;
+    std::atomic<ULONG> references_{1};
+};
+
+WasapiPacketStream::WasapiPacketStream(std::wstring nameContains)
+    : nameContains_(std::move(nameContains)) {
+    wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    packets_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
+
+WasapiPacketStream::~WasapiPacketStream() {
+    for (HANDLE event : {wake_, packets_}) {
+        if (event != nullptr) {
+            CloseHandle(event);
+        }
+    }
+}
+
+int WasapiPacketStream::CodeForResult(HRESULT result) {
+    switch (result) {
+    case E_OUTOFMEMORY:
+        return CaptureNoMemory;
+    case AUDCLNT_E_DEVICE_IN_USE:
+    case AUDCLNT_E_EXCLUSIVE_MODE_NOT_ALLOWED:
+    case E_ACCESSDENIED:
+        return CaptureAllocated;
+    case AUDCLNT_E_UNSUPPORTED_FORMAT:
+        return CaptureBadFormat;
+    case E_NOTFOUND:
+        return CaptureBadDeviceId;
+    default:
+        return CaptureNoDriver;
+    }
+}
+
+void WasapiPacketStream::BeginThread() {
+    comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                __uuidof(IMMDeviceEnumerator),
+                                reinterpret_cast<void**>(&enumerator_)))) {
+        enumerator_ = nullptr;
+        return;
+    }
+    if (loopback()) {
+        notifications_ = new Notifications(eRender, defaultChanged_, wake_);
+        if (FAILED(enumerator_->RegisterEndpointNotificationCallback(notifications_))) {
+            notifications_->Release();
+            notifications_ = nullptr;
+        }
+    }
+}
+
+void WasapiPacketStream::EndThread() {
+    Close();
+    if (notifications_ != nullptr) {
+        enumerator_->UnregisterEndpointNotificationCallback(notifications_);
+        notifications_->Release();
+        notifications_ = nullptr;
+    }
+    ReleaseInterface(enumerator_);
+    if (comStarted_) {
+        CoUninitialize();
+        comStarted_ = false;
+    }
+}
+
+IMMDevice* WasapiPacketStream::FindEndpoint(HRESULT& result) {
+    IMMDevice* device = nullptr;
+    if (loopback()) {
+        result = enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, &device);
+        return SUCCEEDED(result) ? device : nullptr;
+    }
+    IMMDeviceCollection* endpoints = nullptr;
+    result = enumerator_->EnumAudioEndpoints(eCapture, DEVICE_STATE_ACTIVE, &endpoints);
+    if (FAILED(result)) {
+        return nullptr;
+    }
+    UINT count = 0;
+    endpoints->GetCount(&count);
+    for (UINT i = 0; i < count && device == nullptr; ++i) {
+        IMMDevice* candidate = nullptr;
+        IPropertyStore* properties = nullptr;
+        if (FAILED(endpoints->Item(i, &candidate))) {
+            continue;
+        }
+        if (SUCCEEDED(candidate->OpenPropertyStore(STGM_READ, &properties))) {
+            PROPVARIANT name;
+            PropVariantInit(&name);
+            if (SUCCEEDED(properties->GetValue(FriendlyName, &name)) && name.vt == VT_LPWSTR &&
+                std::wcsstr(name.pwszVal, nameContains_.c_str()) != nullptr) {
+                device = candidate;
+                candidate = nullptr;
+            }
+            PropVariantClear(&name);
+            properties->Release();
+        }
+        ReleaseInterface(candidate);
+    }
+    endpoints->Release();
+    result = device != nullptr ? S_OK : E_NOTFOUND;
+    return device;
+}
+
+HRESULT WasapiPacketStream::Initialize(IMMDevice* device) {
+    const DWORD mode =
+        loopback() ? AUDCLNT_STREAMFLAGS_LOOPBACK : AUDCLNT_STREAMFLAGS_EVENTCALLBACK;
+    HRESULT result = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                                      reinterpret_cast<void**>(&client_));
+    if (FAILED(result)) {
+        return result;
+    }
+    WAVEFORMATEX wanted{};
+    wanted.wFormatTag = WAVE_FORMAT_PCM;
+    wanted.nChannels = CaptureChannels;
+    wanted.nSamplesPerSec = CaptureSampleRate;
+    wanted.wBitsPerSample = CaptureBitsPerSample;
+    wanted.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
+    wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+    result = client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                 mode | StreamAutoConvertPcm | StreamSrcDefaultQuality,
+                                 EngineBuffer, 0, &wanted, nullptr);
+    if (SUCCEEDED(result)) {
+        format_ = PacketFormat{};
+        return result;
+    }
+    // The engine converts nothing for us: its mix format, converted by our own code. A client
+    // is initialized only once, so the second try takes a new one.
+    WAVEFORMATEX* mix = nullptr;
+    result = client_->GetMixFormat(&mix);
+    ReleaseInterface(client_);
+    if (FAILED(result)) {
+        return result;
+    }
+    format_ = FormatOf(*mix);
+    result = device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
+                              reinterpret_cast<void**>(&client_));
+    if (SUCCEEDED(result)) {
+        result = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, mode, EngineBuffer, 0, mix, nullptr);
+    }
+    CoTaskMemFree(mix);
+    return result;
+}
+
+int WasapiPacketStream::Open(CaptureSource) {
+    Close();
+    if (enumerator_ == nullptr) {
+        return CaptureNoDriver;
+    }
+    HRESULT result = S_OK;
+    IMMDevice* device = FindEndpoint(result);
+    if (device == nullptr) {
+        return CodeForResult(result);
+    }
+    result = Initialize(device);
+    device->Release();
+    if (SUCCEEDED(result) && !loopback()) {
+        result = client_->SetEventHandle(packets_);
+    }
+    if (SUCCEEDED(result)) {
+        // Where loopback is not really supported (Wine), this is what fails.
+        result =
+            client_->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&capture_));
+    }
+    if (FAILED(result)) {
+        Close();
+        return CodeForResult(result);
+    }
+    defaultChanged_ = false;
+    return CaptureOk;
+}
+
+void WasapiPacketStream::Start() {
+    if (client_ != nullptr) {
+        client_->Start();
+    }
+}
+
+void WasapiPacketStream::Close() {
+    if (client_ != nullptr) {
+        client_->Stop();
+    }
+    ReleaseInterface(capture_);
+    ReleaseInterface(client_);
+}
+
+PacketStream::ReadResult WasapiPacketStream::Read(const unsigned char*& data, size_t& frames) {
+    if (capture_ == nullptr) {
+        return ReadResult::Lost;
+    }
+    UINT32 next = 0;
+    if (FAILED(capture_->GetNextPacketSize(&next))) {
+        return ReadResult::Lost; // AUDCLNT_E_DEVICE_INVALIDATED, or the engine stopped
+    }
+    if (next == 0) {
+        return ReadResult::Empty;
+    }
+    BYTE* bytes = nullptr;
+    UINT32 count = 0;
+    DWORD flags = 0;
+    const HRESULT result = capture_->GetBuffer(&bytes, &count, &flags, nullptr, nullptr);
+    if (result == AUDCLNT_S_BUFFER_EMPTY) {
+        return ReadResult::Empty;
+    }
+    if (FAILED(result)) {
+        return ReadResult::Lost;
+    }
+    data = (flags & AUDCLNT_BUFFERFLAGS_SILENT) != 0 ? nullptr : bytes;
+    frames = count;
+    return ReadResult::Packet;
+}
+
+void WasapiPacketStream::Release(size_t frames) {
+    if (capture_ != nullptr) {
+        capture_->ReleaseBuffer(static_cast<UINT32>(frames));
+    }
+}
+
+void WasapiPacketStream::Wait(std::chrono::milliseconds timeout) {
+    const HANDLE events[2] = {wake_, packets_};
+    WaitForMultipleObjects(loopback() ? 1 : 2, events, FALSE, static_cast<DWORD>(timeout.count()));
+}
+
+void WasapiPacketStream::Wakeup() {
+    SetEvent(wake_);
+}
+
+} // namespace ondrel

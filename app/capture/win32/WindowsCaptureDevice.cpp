@@ -1,0 +1,26 @@
+#include "app/capture/win32/WindowsCaptureDevice.h"
+
+#include "app/capture/win32/WasapiPacketStream.h"
+
+namespace ondrel {
+
+WindowsCaptureDevice::WindowsCaptureDevice()
+    : playing_(std::make_unique<WasapiPacketStream>(),
+               [this] { PostMessageW(window_, CapturePacketsMessage, 0, 0); }) {}
+
+void WindowsCaptureDevice::SetWindow(HWND window) {
+    window_ = window;
+    recording_.SetWindow(window);
+}
+
+int WindowsCaptureDevice::Open(CaptureTarget& target) {
+    CaptureDevice& device = source_ == CaptureSource::WhatIsPlaying
+                                ? static_cast<CaptureDevice&>(playing_)
+                                : static_cast<CaptureDevice&>(recording_);
+    device.SelectSource(source_);
+    const int result = device.Open(target);
+    opened_ = result == CaptureOk ? &device : nullptr;
+    return result;
+}
+
+} // namespace ondrel

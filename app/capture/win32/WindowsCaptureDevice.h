@@ -1,0 +1,48 @@
+#pragma once
+
+// The Windows program's capture device: the recording device through winmm (wave-in device 0),
+// or what is playing through the audio engine's loopback of the default output (WASAPI, with
+// PacketCaptureDevice). SelectSource picks which one the next Open opens; every other call goes
+// to the one that was opened. Both notify the main window: winmm with MM_WIM_DATA, the loopback
+// with CapturePacketsMessage, whose handler calls playing().DispatchReady().
+
+#include "app/capture/PacketCaptureDevice.h"
+#include "app/capture/win32/WinmmCaptureDevice.h"
+
+#include <windows.h>
+
+namespace ondrel {
+
+inline constexpr UINT CapturePacketsMessage = WM_APP + 1;
+
+class WindowsCaptureDevice : public CaptureDevice {
+public:
+    WindowsCaptureDevice();
+
+    // The window that receives the devices' messages; set before Open.
+    void SetWindow(HWND window);
+
+    void SelectSource(CaptureSource source) override { source_ = source; }
+    int Open(CaptureTarget& target) override;
+    void Prepare(CaptureHeader& header) override { opened().Prepare(header); }
+    void AddBuffer(CaptureHeader& header) override { opened().AddBuffer(header); }
+    void Start() override { opened().Start(); }
+    void Unprepare(CaptureHeader& header) override { opened().Unprepare(header); }
+    void Stop() override { opened().Stop(); }
+
+    WinmmCaptureDevice& recording() { return recording_; }
+    PacketCaptureDevice& playing() { return playing_; }
+
+private:
+    CaptureDevice& opened() {
+        return opened_ != nullptr ? *opened_ : static_cast<CaptureDevice&>(recording_);
+    }
+
+    HWND window_ = nullptr;
+    CaptureSource source_ = CaptureSource::RecordingDevice;
+    WinmmCaptureDevice recording_;
+    PacketCaptureDevice playing_;
+    CaptureDevice* opened_ = nullptr;
+};
+
+} // namespace ondrel
