@@ -5,6 +5,8 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
 
+#include "ToneAnalyser.h"
+
 #include "SoundServer.h"
 #include "TempFolder.h"
 
@@ -23,34 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Counts frames and keeps the index of the largest left coefficient of the last one.
-class Analyser : public CaptureTarget {
-public:
-    Analyser() { BuildSineWindowTable(window_); }
-    void OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) override {
-        SampleBlock block;
-        ConvertCaptureBuffer(header.data, 100, block);
-        RequeueCaptureBuffer(device, header);
-        ChannelData left, right;
-        AnalyzeBlock(block, true, window_, left, right);
-        peak = 0;
-        for (size_t k = 1; k < left.size(); ++k) {
-            if (std::fabs(left[k]) > std::fabs(left[peak])) {
-                peak = k;
-            }
-        }
-        level = std::fabs(left[peak]);
-        levels.push_back(level);
-        ++frames;
-    }
-    int frames = 0;
-    std::vector<double> levels; // of every frame
-    size_t peak = 0;
-    double level = 0;
-
-private:
-    SineWindowTable window_;
-};
+using Analyser = test::ToneAnalyser;
 
 // Runs the GUI side for `seconds`, or until `done` says so.
 template <typename Done> void Pump(PulseCaptureDevice& device, double seconds, Done done) {

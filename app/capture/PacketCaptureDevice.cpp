@@ -20,26 +20,6 @@ constexpr auto ReopenInterval = std::chrono::milliseconds(500);
 
 } // namespace
 
-bool PacketCaptureDevice::Ring::Push(CaptureHeader* header) {
-    const size_t t = tail.load(std::memory_order_relaxed);
-    if (t - head.load(std::memory_order_acquire) == Size) {
-        return false;
-    }
-    slots[t % Size] = header;
-    tail.store(t + 1, std::memory_order_release);
-    return true;
-}
-
-CaptureHeader* PacketCaptureDevice::Ring::Pop() {
-    const size_t h = head.load(std::memory_order_relaxed);
-    if (h == tail.load(std::memory_order_acquire)) {
-        return nullptr;
-    }
-    CaptureHeader* header = slots[h % Size];
-    head.store(h + 1, std::memory_order_release);
-    return header;
-}
-
 PacketCaptureDevice::PacketCaptureDevice(std::unique_ptr<PacketStream> stream,
                                          std::function<void()> notify)
     : stream_(std::move(stream)), notify_(std::move(notify)) {}

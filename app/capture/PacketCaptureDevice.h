@@ -19,9 +19,9 @@
 // buffer is filled under a lock that only Stop contends for.
 
 #include "app/capture/CaptureDevice.h"
+#include "app/capture/HeaderRing.h"
 #include "app/capture/PacketStream.h"
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -58,17 +58,6 @@ public:
 private:
     enum class Phase { Idle, Opening, Opened, Failed, Recording };
 
-    // A single-producer, single-consumer ring of buffer headers.
-    struct Ring {
-        static constexpr size_t Size = 8;
-        std::array<CaptureHeader*, Size> slots{};
-        std::atomic<size_t> head{0}; // next to take
-        std::atomic<size_t> tail{0}; // next free
-        bool Push(CaptureHeader* header);
-        CaptureHeader* Pop();
-        void Clear() { head.store(tail.load()); }
-    };
-
     void Run();
     // Opens the stream and prepares the conversion; the open's result.
     int OpenStream();
@@ -89,8 +78,8 @@ private:
     int openResult_ = CaptureOk;
     bool stopping_ = false;
 
-    Ring queued_; // GUI thread to capture thread
-    Ring filled_; // capture thread to GUI thread
+    HeaderRing queued_; // GUI thread to capture thread
+    HeaderRing filled_; // capture thread to GUI thread
     std::atomic<int> reopens_{0};
 
     // Capture thread only.

@@ -14,6 +14,8 @@
 #include "app/capture/win32/WasapiPacketStream.h"
 #include "dsp/ChannelAnalysis.h"
 
+#include "ToneAnalyser.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -29,33 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr UINT PacketsMessage = WM_APP + 1;
 
+using Analyser = test::ToneAnalyser;
+
 // The GUI side: a message-only window receives the device's messages, as the program's window.
-class Analyser : public CaptureTarget {
-public:
-    Analyser() { BuildSineWindowTable(window_); }
-    void OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) override {
-        SampleBlock block;
-        ConvertCaptureBuffer(header.data, 100, block);
-        RequeueCaptureBuffer(device, header);
-        ChannelData left, right;
-        AnalyzeBlock(block, true, window_, left, right);
-        peak = 0;
-        for (size_t k = 1; k < left.size(); ++k) {
-            if (std::fabs(left[k]) > std::fabs(left[peak])) {
-                peak = k;
-            }
-        }
-        level = std::fabs(left[peak]);
-        ++frames;
-    }
-    int frames = 0;
-    size_t peak = 0;
-    double level = 0;
-
-private:
-    SineWindowTable window_;
-};
-
 HWND MessageWindow() {
     return CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                            GetModuleHandleW(nullptr), nullptr);

@@ -1,5 +1,6 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 
+#include "app/capture/HeaderRing.h"
 #include "app/capture/pulse/PulseLoop.h"
 
 #include <pulse/context.h>
@@ -9,7 +10,6 @@
 #include <pulse/subscribe.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -69,11 +69,7 @@ struct PulseCaptureDevice::Notifier {
 // callback on this thread, are gathered into whole 2048-byte buffers and handed on, with no
 // further thread in between.
 struct PulseCaptureDevice::Shared {
-    // Buffers queued by the GUI thread (producer) for the capture thread (consumer).
-    static constexpr size_t RingSize = 8;
-    std::array<CaptureHeader*, RingSize> ring{};
-    std::atomic<size_t> head{0}; // next to take, written by the consumer
-    std::atomic<size_t> tail{0}; // next free slot, written by the producer
+    HeaderRing queued; // buffers queued by the GUI thread for the capture thread
 
     std::mutex mutex; // orders filling a buffer and the main loop's life against Stop
     std::condition_variable wake;
@@ -103,23 +99,13 @@ struct PulseCaptureDevice::Shared {
     explicit Shared(std::shared_ptr<Notifier> pipe) : notifier(std::move(pipe)) {}
     ~Shared() { Disconnect(); }
 
-    CaptureHeader* Take() {
-        const size_t h = head.load(std::memory_order_relaxed);
-        if (h == tail.load(std::memory_order_acquire)) {
-            return nullptr;
-        }
-        CaptureHeader* header = ring[h % RingSize];
-        head.store(h + 1, std::memory_order_release);
-        return header;
-    }
-
     // A whole buffer of sound: into the oldest queued buffer, or lost if none is queued.
     void Deliver() {
         std::lock_guard lock(mutex);
         if (stopping) {
             return;
         }
-        CaptureHeader* header = Take();
+        CaptureHeader* header = queued.Pop();
         if (header == nullptr) {
             return;
         }
@@ -476,13 +462,9 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
 }
 
 void PulseCaptureDevice::AddBuffer(CaptureHeader& header) {
-    Shared& s = *shared_;
-    const size_t t = s.tail.load(std::memory_order_relaxed);
-    if (target_ == nullptr || t - s.head.load(std::memory_order_acquire) == Shared::RingSize) {
-        return;
+    if (target_ != nullptr) {
+        shared_->queued.Push(&header);
     }
-    s.ring[t % Shared::RingSize] = &header;
-    s.tail.store(t + 1, std::memory_order_release);
 }
 
 void PulseCaptureDevice::Start() {
@@ -502,7 +484,7 @@ void PulseCaptureDevice::Stop() {
         std::lock_guard lock(s.mutex);
         s.stopping = true;
         // Whatever is still queued is the program's again.
-        s.head.store(s.tail.load());
+        s.queued.Clear();
         if (s.loop != nullptr) {
             s.loop->Wakeup();
         }

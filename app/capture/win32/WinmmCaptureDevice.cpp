@@ -7,15 +7,23 @@
 namespace ondrel {
 
 WinmmCaptureDevice::~WinmmCaptureDevice() {
-    if (device_ != nullptr) {
-        waveInReset(device_);
-        for (Slot& slot : slots_) {
-            if (slot.header != nullptr && (slot.wave.dwFlags & WHDR_PREPARED) != 0) {
-                waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
-            }
-        }
-        waveInClose(device_);
+    CloseNow();
+}
+
+// Ends recording at once: the reset hands back every queued buffer (in messages naming this
+// device, which OnData then ignores), and the device is closed.
+void WinmmCaptureDevice::CloseNow() {
+    if (device_ == nullptr) {
+        return;
     }
+    waveInReset(device_);
+    for (Slot& slot : slots_) {
+        if (slot.header != nullptr && (slot.wave.dwFlags & WHDR_PREPARED) != 0) {
+            waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
+        }
+    }
+    waveInClose(device_);
+    device_ = nullptr;
 }
 
 MMRESULT WinmmCaptureDevice::OpenDevice() {
@@ -147,21 +155,11 @@ void WinmmCaptureDevice::OnTimer() {
     }
 }
 
-// The device stopped delivering: close it (the reset hands back its buffers, whose messages
-// name the old device and are ignored), open device 0 again in the same format, and give it the
-// same buffers, cleared as every queued buffer is. No message: a device that cannot be opened
-// is tried again at the next turn.
+// The device stopped delivering: close it, open device 0 again in the same format, and give it
+// the same buffers, cleared as every queued buffer is. No message: a device that cannot be
+// opened is tried again at the next turn.
 void WinmmCaptureDevice::Reopen() {
-    if (device_ != nullptr) {
-        waveInReset(device_);
-        for (Slot& slot : slots_) {
-            if (slot.header != nullptr && (slot.wave.dwFlags & WHDR_PREPARED) != 0) {
-                waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
-            }
-        }
-        waveInClose(device_);
-        device_ = nullptr;
-    }
+    CloseNow();
     if (OpenDevice() != MMSYSERR_NOERROR) {
         return;
     }

@@ -55,6 +55,7 @@ private:
     Slot* SlotOf(CaptureHeader& header);
     void CloseWhenUnprepared();
     MMRESULT OpenDevice();
+    void CloseNow();
     void Reopen();
 
     HWND window_ = nullptr;
