@@ -3,8 +3,14 @@
 // samples. Both record at once, so the difference is what the program adds on top of the
 // server (the capture thread's hand-over, the GUI side's dispatch, the analysis).
 //
-//   ondrel-latency-bench TONE.wav [ROUNDS]     (PULSE_SERVER names a server with a null sink
-//                                              "ondrel_test" whose monitor is the default)
+// Also the latency from the start of the player of the tone (paplay into the default sink) to
+// that first frame: what a user sees, the player's own start-up included.
+//
+//   ondrel-latency-bench TONE.wav [ROUNDS [SOURCE]]   (PULSE_SERVER names a server with a null
+//                                                    sink "ondrel_test", the default sink, whose
+//                                                    monitor is the default source; SOURCE 0
+//                                                    records the recording device, 1 what is
+//                                                    playing)
 
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/pulse/PulseCaptureDevice.h"
@@ -70,10 +76,14 @@ pid_t Play(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ondrel-latency-bench TONE.wav [ROUNDS]\n");
+        std::fprintf(stderr, "usage: ondrel-latency-bench TONE.wav [ROUNDS [SOURCE]]\n");
         return 2;
     }
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const CaptureSource source = argc > 3 && std::atoi(argv[3]) == 1 ? CaptureSource::WhatIsPlaying
+                                                                     : CaptureSource::RecordingDevice;
+    const char* sourceName =
+        source == CaptureSource::WhatIsPlaying ? "what is playing" : "the recording device";
     Settings settings;
     InitSettings(settings, "/nonexistent/Level.dat", 1080);
     settings.Mode = IDM_SPECTRUM_DETAIL;
@@ -81,11 +91,12 @@ int main(int argc, char** argv) {
     SineWindowTable window;
     BuildSineWindowTable(window);
 
-    std::vector<double> programMs, referenceMs, addedMs;
+    std::vector<double> addedMs, fromPlayerMs;
     for (int round = 0; round < rounds; ++round) {
         Frames frames(settings, window);
         frames.pipeline.SetCurrentViewSize(&settings.Digital.DigitalSize);
         PulseCaptureDevice device;
+        device.SelectSource(source);
         CaptureBuffers buffers;
         if (buffers.OpenCapture(device, frames) != CaptureOk) {
             std::fprintf(stderr, "ondrel-latency-bench: no sound server\n");
@@ -133,6 +144,7 @@ int main(int argc, char** argv) {
         pump(1.0, [] { return false; }); // both streams running on silence
         frames.armed = true;
         referenceArmed = true;
+        const Clock::time_point playerStarted = Clock::now();
         pid_t player = Play(argv[1]);
         pump(5.0, [&] { return frames.seen && referenceSeen; });
         kill(player, SIGTERM);
@@ -146,18 +158,24 @@ int main(int argc, char** argv) {
         }
         const double added =
             std::chrono::duration<double, std::milli>(frames.seenAt - referenceAt).count();
+        const double fromPlayer =
+            std::chrono::duration<double, std::milli>(frames.seenAt - playerStarted).count();
         addedMs.push_back(added);
+        fromPlayerMs.push_back(fromPlayer);
         std::printf("round %2d: first frame showing the tone %+.1f ms after the reference "
-                    "stream's first samples of it\n",
-                    round + 1, added);
+                    "stream's first samples of it, %.1f ms after the player started\n",
+                    round + 1, added, fromPlayer);
         pump(0.3, [] { return false; });
     }
     if (addedMs.empty()) {
         return 1;
     }
     std::sort(addedMs.begin(), addedMs.end());
-    std::printf("latency added beyond the sound server: median %.1f ms, worst %.1f ms over %zu "
-                "rounds (goal: within 46 ms)\n",
-                addedMs[addedMs.size() / 2], addedMs.back(), addedMs.size());
+    std::sort(fromPlayerMs.begin(), fromPlayerMs.end());
+    std::printf("recording %s: latency added beyond the sound server: median %.1f ms, worst "
+                "%.1f ms over %zu rounds (goal: within 46 ms); from the player's start: median "
+                "%.1f ms, worst %.1f ms\n",
+                sourceName, addedMs[addedMs.size() / 2], addedMs.back(), addedMs.size(),
+                fromPlayerMs[fromPlayerMs.size() / 2], fromPlayerMs.back());
     return 0;
 }

@@ -5,8 +5,12 @@
 # split by thread (/proc/PID/task/*/stat): the GUI thread, the capture thread, and the rest
 # (Qt's X11 event reader and the like). Each figure is the median of ROUNDS runs (default 3),
 # the views taking turns within each round. Then the latency from a tone's onset to the first
-# frame that shows it, under PulseAudio.
+# frame that shows it, under PulseAudio, for each source.
 #
+# Each view runs with each source of the menu (BENCH_SOURCES, default "0 1"): 0 the recording
+# device (the server's default source, the sink's monitor here), 1 what is playing (the monitor
+# of the default sink, found through the server): the same kind of stream, so the same figures
+# are expected.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
@@ -21,6 +25,7 @@ rounds=${BENCH_ROUNDS:-3}
 baseline=${BENCH_BASELINE:-}
 views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 servers=${BENCH_SERVERS:-pulseaudio pipewire}
+sources=${BENCH_SOURCES:-0 1}
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../scripts/test-session.sh"
@@ -55,9 +60,10 @@ thread_ticks() { # pid
     } END { print gui + capture + other, gui + 0, capture + 0, other + 0 }' /proc/"$1"/task/*/stat
 }
 
-measure() { # build view: prints "total gui capture other" as % of one core
-    local build=$1 mode=$2 app before after
-    printf '[MAIN]\nMODE=%s\n' "$mode" >"$work/$build/Program Data/Level.dat"
+measure() { # build view source: prints "total gui capture other" as % of one core
+    local build=$1 mode=$2 source=$3 app before after
+    printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
+        >"$work/$build/Program Data/Level.dat"
     "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
     app=$!
     sleep 3 # start-up and the first frames are not the steady state
@@ -76,7 +82,7 @@ measure() { # build view: prints "total gui capture other" as % of one core
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bench_server() { # server
-    local server=$1 player round mode build column
+    local server=$1 player round mode source build column
     if [ "$server" = pipewire ]; then
         session_start_pipewire "$work" || return 1
     else
@@ -86,26 +92,31 @@ bench_server() { # server
     player=$!
     for round in $(seq "$rounds"); do
         for mode in $views; do
-            for build in "${builds[@]}"; do
-                echo "$(measure "$build" "$mode")" >>"$work/$server-$build-$mode"
+            for source in $sources; do
+                for build in "${builds[@]}"; do
+                    echo "$(measure "$build" "$mode" "$source")" >>"$work/$server-$build-$mode-$source"
+                done
             done
         done
     done
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
     for mode in $views; do
-        printf '%-11s %-5s' "$server" "$mode"
-        for build in "${builds[@]}"; do
-            for column in 1 2 3 4; do
-                printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' "$work/$server-$build-$mode" | median)"
+        for source in $sources; do
+            printf '%-11s %-5s %-6s' "$server" "$mode" "$source"
+            for build in "${builds[@]}"; do
+                for column in 1 2 3 4; do
+                    printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' \
+                        "$work/$server-$build-$mode-$source" | median)"
+                done
             done
+            if [ -n "$baseline" ]; then
+                new=$(awk '{ print $1 }' "$work/$server-new-$mode-$source" | median)
+                old=$(awk '{ print $1 }' "$work/$server-baseline-$mode-$source" | median)
+                awk -v n="$new" -v o="$old" 'BEGIN { printf "   %.2f", (o > 0 ? n / o : 0) }'
+            fi
+            echo
         done
-        if [ -n "$baseline" ]; then
-            new=$(awk '{ print $1 }' "$work/$server-new-$mode" | median)
-            old=$(awk '{ print $1 }' "$work/$server-baseline-$mode" | median)
-            awk -v n="$new" -v o="$old" 'BEGIN { printf "   %.2f", (o > 0 ? n / o : 0) }'
-        fi
-        echo
     done
     session_stop # the display goes too: start it again for the next server
     session_start_display "$work" || return 1
@@ -114,7 +125,7 @@ bench_server() { # server
 echo "CPU of one core over ${seconds} s per view, median of $rounds runs; the sink renders" \
     "behind a player of ${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
 header='  total      GUI  capture    other'
-printf '\n%-11s %-5s %s' server view "$header"
+printf '\n%-11s %-5s %-6s %s' server view source "$header"
 [ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
 echo
 for server in $servers; do
@@ -124,4 +135,5 @@ echo "(goal: under 2% of one core for every view; aim for 1%)"
 
 echo
 session_start_sound "$work" || exit 1
-"$latency_bench" "$work/short.wav" 10
+"$latency_bench" "$work/short.wav" 10 0
+"$latency_bench" "$work/short.wav" 10 1
