@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/WindowPlacement.h"
 #include "app/capture/CaptureErrors.h"
 #include "settings/SettingsFile.h"
 #include "views/ViewLimits.h"
@@ -53,12 +54,27 @@ bool MainWindow::OnCreate() {
     }
     pipeline_.SetResizePending();
     ExtendSystemMenu();
-    system_.RecomputeFrame(true);
+    system_.RecomputeFrame(FrameChange::Show);
     if (settings_.Mode != NoView) {
         HandleCommand(settings_.Mode);
     }
+    KeepOnScreen();
     device_.Start();
     return true;
+}
+
+MainWindow::~MainWindow() {
+    // However the program ends (the options window could not be made, say), the device stops
+    // before the buffers it may be writing into are freed.
+    buffers_.FreeCaptureBuffers(device_);
+}
+
+void MainWindow::KeepOnScreen() {
+    const Rect outer = system_.GetWindowRect();
+    const Point placed = PlaceOnScreen(outer, system_.ScreenWorkAreas());
+    if (placed.x != outer.left || placed.y != outer.top) {
+        system_.MoveWindow(placed);
+    }
 }
 
 int MainWindow::OpenCaptureSource() {
@@ -99,7 +115,8 @@ void MainWindow::CheckSourceItems() {
 void MainWindow::OnDestroy() {
     // Stops the device before its buffers go, so it never writes into freed memory.
     buffers_.FreeCaptureBuffers(device_);
-    const Rect outer = system_.GetWindowRect();
+    // The normal position, also for a window closed while minimized or maximized.
+    const Rect outer = system_.GetNormalWindowRect();
     settings_.WinX = outer.left;
     settings_.WinY = outer.top;
     TransferSettings(settings_, settingsPath_, TransferSave);
@@ -137,8 +154,7 @@ void MainWindow::CopyBackBuffer() {
 // sends between frames takes one here.
 void MainWindow::RequestPaint() {
     if (pipeline_.currentViewSize() == nullptr) {
-        system_.PostPaint(); // it will find no view: no copy, no turn
-        return;
+        return; // no view: nothing new to show (a paint the platform asks for still comes)
     }
     if (TakePaintTurn()) {
         copyPending_ = true;
@@ -163,7 +179,7 @@ void MainWindow::OnKeyDown(int key) {
         return;
     }
     system_.SetStyle(system_.GetStyle() | StyleThickFrame);
-    system_.RecomputeFrame(false);
+    system_.RecomputeFrame(FrameChange::Only);
 }
 
 void MainWindow::OnKeyUp(int key) {
@@ -171,7 +187,7 @@ void MainWindow::OnKeyUp(int key) {
         return;
     }
     system_.SetStyle(system_.GetStyle() ^ StyleThickFrame);
-    system_.RecomputeFrame(false);
+    system_.RecomputeFrame(FrameChange::Only);
     OnSize(SizeRestored);
 }
 
@@ -279,7 +295,7 @@ void MainWindow::ApplyWindowFrame(int width, int height) {
     const Rect outer = system_.AdjustWindowRect(
         Rect{0, 0, ClampViewDimension(width), ClampViewDimension(height)}, system_.GetStyle());
     system_.ResizeWindow(outer.width(), outer.height(), settings_.MostTop);
-    system_.RecomputeFrame(true);
+    system_.RecomputeFrame(FrameChange::Show);
 }
 
 void MainWindow::ExtendSystemMenu() {

@@ -19,6 +19,10 @@ class MainWindow : public CaptureTarget, public PaintTarget {
 public:
     MainWindow(Settings& settings, std::filesystem::path settingsPath,
                const SineWindowTable& window, CaptureDevice& device, WindowSystem& system);
+    // Stops the capture device if it still records: `device` must outlive the window.
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // The window's messages. OnCreate reports false when the capture device could not be
     // opened: the message (if any) was shown and the quit posted, and nothing else was set up.
@@ -68,6 +72,8 @@ private:
     // result of the last open tried.
     int OpenCaptureSource();
     void CheckSourceItems();
+    // Moves the window onto the nearest screen when none shows any of it.
+    void KeepOnScreen();
     // Whether the paint whose turn it is copies the BackBuffer; flips PaintToggle.
     bool TakePaintTurn();
     void CopyBackBuffer();

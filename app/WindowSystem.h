@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ondrel {
 
@@ -59,6 +60,9 @@ inline constexpr int EdgeBottom = 6;
 inline constexpr int EdgeBottomLeft = 7;
 inline constexpr int EdgeBottomRight = 8;
 
+// What RecomputeFrame does besides recomputing the frame.
+enum class FrameChange { Only, Show };
+
 struct Rect {
     int left = 0;
     int top = 0;
@@ -95,10 +99,18 @@ public:
     // band; a resize of the client area is reported (OnSize) before this returns.
     virtual void ResizeWindow(int outerWidth, int outerHeight, bool topMost) = 0;
     virtual void SetTopMost(bool topMost) = 0;
-    // Recomputes the frame after a style change and shows the window at the top of its band.
-    virtual void RecomputeFrame(bool show) = 0;
+    // Recomputes the frame after a style change; with FrameChange::Show, also shows the window
+    // at the top of its band.
+    virtual void RecomputeFrame(FrameChange change) = 0;
     virtual Rect GetClientRect() const = 0; // left and top 0
     virtual Rect GetWindowRect() const = 0; // outer, in screen coordinates
+    // The outer rectangle the window has when it is neither minimized nor maximized: where it
+    // comes back to, and what is stored.
+    virtual Rect GetNormalWindowRect() const = 0;
+    // Moves the window's outer top-left corner to `topLeft`, keeping its size.
+    virtual void MoveWindow(Point topLeft) = 0;
+    // The work areas of the screens there are now (each screen less its task bars and panels).
+    virtual std::vector<Rect> ScreenWorkAreas() const = 0;
 
     // Messages to the window itself, delivered later on the GUI thread.
     virtual void PostPaint() = 0;

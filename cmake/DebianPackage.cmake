@@ -59,8 +59,11 @@ The package also holds ondrel-render, which draws any view of a WAV
 recording into PNG pictures without a display or a sound server.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Native Wayland needs Qt's Wayland platform plugin; recording needs a PulseAudio server, which
-# PipeWire's PulseAudio service also is. Desktops without either are rare but real (a remote X
-# session only rendering with ondrel-render), so neither is a hard dependency.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, pulseaudio | pipewire-pulse")
+# PipeWire's PulseAudio service also is; the Japanese texts of the menu and the options window
+# need a Japanese font (the options window's controls are measured for IPA P Gothic). Desktops
+# without some of these are rare but real (a remote X session only rendering with
+# ondrel-render), so none is a hard dependency.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-wayland, pulseaudio | pipewire-pulse, fonts-ipafont-gothic | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

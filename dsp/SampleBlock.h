@@ -3,14 +3,15 @@
 // One capture buffer's samples after the input gain: 512 stereo frames as 1024 signed 32-bit
 // integers, interleaved left, right.
 
+#include "dsp/CaptureFormat.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace ondrel {
 
-inline constexpr size_t CaptureBufferBytes = 2048;
-inline constexpr size_t FramesPerBlock = 512;
+inline constexpr size_t FramesPerBlock = CaptureBufferFrames;
 inline constexpr size_t SamplesPerBlock = 2 * FramesPerBlock;
 
 using SampleBlock = std::array<int32_t, SamplesPerBlock>;

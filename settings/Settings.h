@@ -43,7 +43,7 @@ struct ViewSize {
     friend bool operator==(const ViewSize&, const ViewSize&) = default;
 };
 
-// Everything the spectrum analyzer needs, handed to its renderer by value every frame.
+// Everything the spectrum analyzer needs, handed to its renderer (by reference) every frame.
 struct DigitalSettings {
     int BandSize = 0; // bins per band: 0, 5 or 15; set by the view commands, never stored
     ViewSize DigitalSize;

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/WindowPlacement.h"
 
 #include "RecordingWindowSystem.h"
 #include "TempFolder.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -26,6 +29,7 @@ protected:
 
     // Makes the window as start-up does, after the settings were loaded.
     void Create(int openResult = CaptureOk, int playingOpenResult = CaptureOk) {
+        main.reset(); // a window made before goes first: it stops its device
         device = std::make_unique<ScriptedCaptureDevice>(openResult, playingOpenResult);
         main = std::make_unique<MainWindow>(settings, path, window, *device, system);
         system.window = main.get();
@@ -146,6 +150,18 @@ TEST_F(MainWindowTest, NoViewCreatesAnEmptyWindow) {
     for (int id = IDM_DECIBEL; id <= IDM_SCOPE; ++id) {
         EXPECT_FALSE(system.Checked(id));
     }
+}
+
+TEST_F(MainWindowTest, NoViewPostsNoPaintForFramesThatShowNothing) {
+    settings.Mode = NoView;
+    Create();
+    system.paintsPosted = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+    }
+    EXPECT_EQ(system.paintsPosted, 0);
+    main->OnPaint(); // a paint the platform asks for is still answered, with nothing to copy
+    EXPECT_EQ(system.copies, 0);
 }
 
 TEST_F(MainWindowTest, ProportionRuleOfTheAnalogMeter) {
@@ -404,6 +420,63 @@ TEST_F(MainWindowTest, ARecordingDeviceLostWhileSwitchingLeavesTheWindowToTryAga
     Frame();
     main->OnDestroy();
     EXPECT_EQ(device->queued(), 0u);
+}
+
+TEST(WindowPlacement, AWindowNoScreenShowsGoesOntoTheNearestScreenAndAnyOtherStays) {
+    const std::vector<Rect> screens = {{0, 0, 1920, 1040}, {1920, -200, 3200, 824}};
+    const struct {
+        Rect window;
+        Point expected;
+    } cases[] = {
+        {{50, 880, 418, 1039}, {50, 880}},           // on the first screen
+        {{1900, 1000, 2268, 1159}, {1900, 1000}},    // partly on it: stays as stored
+        {{2000, -300, 2368, -141}, {2000, -300}},    // partly on the second, above the first
+        {{-32000, -32000, -31632, -31841}, {0, 0}},  // a minimized window's corner
+        {{5000, 400, 5368, 559}, {2832, 400}},       // right of the second: inside its right edge
+        {{100, 5000, 468, 5159}, {100, 881}},        // below the first
+        {{-9000, 500, -5000, 9000}, {0, 0}},         // larger than any screen: its top-left part
+        {{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}, {3190, 814}}, // an edited file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.left) + "," + std::to_string(c.window.top));
+        const Point placed = PlaceOnScreen(c.window, screens);
+        EXPECT_EQ(placed.x, c.expected.x);
+        EXPECT_EQ(placed.y, c.expected.y);
+    }
+    const Point unknown = PlaceOnScreen(Rect{-5000, -5000, -4000, -4900}, {});
+    EXPECT_EQ(unknown.x, -5000) << "with no screen known, the stored corner stays";
+}
+
+TEST_F(MainWindowTest, AStoredPositionNoScreenShowsIsMovedOntoOneAtStart) {
+    system.position = Point{-4000, 3000}; // a monitor since unplugged
+    Create();
+    EXPECT_EQ(system.position.x, 0);
+    EXPECT_EQ(system.position.y, 1040 - 101); // above the bottom by the decibel meter's height
+    EXPECT_NE(std::find(system.calls.begin(), system.calls.end(), "MoveWindow 0,939"),
+              system.calls.end());
+}
+
+TEST_F(MainWindowTest, AWindowClosedWhileMinimizedStoresItsNormalPosition) {
+    Create();
+    system.position = Point{120, 300};
+    system.minimized = true; // closed from the task bar, or at logoff
+    main->OnDestroy();
+    Settings saved;
+    InitSettings(saved, path, 1080);
+    TransferSettings(saved, path, TransferLoad);
+    EXPECT_EQ(saved.WinX, 120);
+    EXPECT_EQ(saved.WinY, 300);
+}
+
+TEST_F(MainWindowTest, AWindowGoneWithoutItsDestructionStopsTheDeviceBeforeItsBuffersGo) {
+    // Start-up ends early when the options window cannot be made: the window's logic goes
+    // without OnDestroy, and the device must not be left writing into the freed buffers.
+    Create();
+    Frame();
+    main.reset();
+    EXPECT_EQ(device->stopCount, 1);
+    EXPECT_EQ(device->queued(), 0u);
+    EXPECT_FALSE(device->Deliver(std::vector<unsigned char>(2048).data(), 2048));
 }
 
 TEST_F(MainWindowTest, DestructionStopsCaptureThenSavesThePosition) {

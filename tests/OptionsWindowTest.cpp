@@ -45,6 +45,41 @@ class OptionsWindowTest : public QObject {
     }
 
 private slots:
+    // The controls keep the positions and sizes made for the Windows GUI font; the Linux font
+    // must let every text fit its control as it does there. The gain's value label is the
+    // exception on both platforms: its 20 pixels show the start of "1.000000".
+    void everyTextFitsItsControl() {
+        test::TempFolder folder;
+        Settings settings = Defaults(folder.path() / "Level.dat");
+        OptionsWindow window(settings);
+        QCoreApplication::processEvents();
+        int checked = 0;
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            if (label == window.gainValue()) {
+                continue;
+            }
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(needed <= label->width(),
+                     qPrintable(label->text() + QStringLiteral(": %1 of %2 pixels").arg(needed).arg(label->width())));
+            ++checked;
+        }
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            // The text's room: the control less its indicator and the gap after it.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+            const QRect room = button->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option,
+                button);
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(needed <= room.width(),
+                     qPrintable(button->text() +
+                                QStringLiteral(": %1 of %2 pixels").arg(needed).arg(room.width())));
+            ++checked;
+        }
+        QCOMPARE(checked, 3 + 9); // three labels; two check boxes, five radio buttons, two more
+    }
+
     void firstStartShowsTheDefaults() {
         test::TempFolder folder;
         Settings settings = Defaults(folder.path() / "Level.dat");

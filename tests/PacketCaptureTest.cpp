@@ -173,7 +173,7 @@ TEST(PacketConverter, CaptureFormatPassesThroughAndSilenceIsZero) {
 class Collector : public CaptureTarget {
 public:
     void OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) override {
-        buffers.emplace_back(header.data, header.data + CaptureBufferLength);
+        buffers.emplace_back(header.data, header.data + CaptureBufferBytes);
         RequeueCaptureBuffer(device, header);
     }
     std::vector<std::vector<unsigned char>> buffers;

@@ -1,12 +1,15 @@
 // The sound server's capture backend against a real, private server: PulseAudio, and PipeWire
 // with its PulseAudio service.
 
+#include "app/MainWindow.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/pulse/PulseCaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
+#include "settings/SettingsFile.h"
 
 #include "ToneAnalyser.h"
 
+#include "RecordingWindowSystem.h"
 #include "SoundServer.h"
 #include "TempFolder.h"
 
@@ -167,6 +170,33 @@ TEST_P(PulseCaptureTest, WhatIsPlayingIsTheDefaultSinksMonitorAndFollowsItsChang
     EXPECT_TRUE(heard(analyser)) << "still silent " << seconds << " s after the change";
     EXPECT_LT(seconds, 2.0);
     std::printf("followed the new default sink in %.2f s\n", seconds);
+}
+
+TEST_P(PulseCaptureTest, AWindowGoneWithoutItsDestructionLeavesNoCaptureIntoFreedBuffers) {
+    // Start-up returns early when the options window cannot be made: the window's logic goes
+    // before the device, as in main(). A capture thread still filling the freed buffers, or a
+    // buffer still handed to the gone window, is a use after free (AddressSanitizer's build
+    // reports it).
+    const std::filesystem::path path = folder.path() / "Level.dat";
+    Settings settings;
+    InitSettings(settings, path, 1080);
+    settings.Mode = IDM_SPECTRUM_DETAIL;
+    SineWindowTable window;
+    BuildSineWindowTable(window);
+    PulseCaptureDevice device;
+    test::RecordingWindowSystem system;
+    pid_t player = server.Play(Tone(40));
+    {
+        MainWindow main(settings, path, window, device, system);
+        system.window = &main;
+        ASSERT_TRUE(main.OnCreate());
+        Pump(device, 4.0, [&] { return system.paintsPosted > 10; });
+        EXPECT_GT(system.paintsPosted, 10) << "no frames while the window lived";
+    }
+    const int paints = system.paintsPosted;
+    Pump(device, 0.5, [] { return false; });
+    test::SoundServer::End(player);
+    EXPECT_EQ(system.paintsPosted, paints) << "a frame reached the window after it was gone";
 }
 
 TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {

@@ -23,6 +23,8 @@ public:
     uint32_t style = CreationStyle;
     Rect client{0, 0, 0, 0};
     Point position{50, 880};
+    std::vector<Rect> workAreas{{0, 0, 1920, 1040}};
+    bool minimized = false;
     bool topMost = false;
     int popupChoice = 0;
     int posted = 0; // resizes posted and not yet delivered
@@ -64,15 +66,28 @@ public:
         topMost = top;
         Record(top ? "SetTopMost on" : "SetTopMost off");
     }
-    void RecomputeFrame(bool show) override {
-        Record(show ? "RecomputeFrame show" : "RecomputeFrame");
+    void RecomputeFrame(FrameChange change) override {
+        Record(change == FrameChange::Show ? "RecomputeFrame show" : "RecomputeFrame");
     }
     Rect GetClientRect() const override { return client; }
     Rect GetWindowRect() const override {
+        if (minimized) {
+            return Rect{-32000, -32000, -31840, -31972}; // where Windows parks a minimized window
+        }
         const Rect frame = AdjustWindowRect(client, style);
         return Rect{position.x, position.y, position.x + frame.width(),
                     position.y + frame.height()};
     }
+    Rect GetNormalWindowRect() const override {
+        const Rect frame = AdjustWindowRect(client, style);
+        return Rect{position.x, position.y, position.x + frame.width(),
+                    position.y + frame.height()};
+    }
+    void MoveWindow(Point topLeft) override {
+        position = topLeft;
+        Record("MoveWindow " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y));
+    }
+    std::vector<Rect> ScreenWorkAreas() const override { return workAreas; }
     void PostPaint() override { ++paintsPosted; }
     void PostResize() override {
         ++posted;

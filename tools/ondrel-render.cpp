@@ -41,17 +41,16 @@ constexpr char Usage[] =
 struct ViewName {
     const char* name;
     int mode;
-    bool available;
 };
 
 constexpr ViewName Views[] = {
-    {"decibel", IDM_DECIBEL, true},
-    {"analog", IDM_ANALOG, true},
-    {"spectrum-detail", IDM_SPECTRUM_DETAIL, true},
-    {"spectrum", IDM_SPECTRUM, true},
-    {"spectrum-simple", IDM_SPECTRUM_SIMPLE, true},
-    {"trace", IDM_TRACE, true},
-    {"scope", IDM_SCOPE, true},
+    {"decibel", IDM_DECIBEL},
+    {"analog", IDM_ANALOG},
+    {"spectrum-detail", IDM_SPECTRUM_DETAIL},
+    {"spectrum", IDM_SPECTRUM},
+    {"spectrum-simple", IDM_SPECTRUM_SIMPLE},
+    {"trace", IDM_TRACE},
+    {"scope", IDM_SCOPE},
 };
 
 const ViewName* FindView(std::string_view name) {
@@ -245,7 +244,8 @@ private:
 
 } // namespace
 
-// Called by the platform's entry point (tools/*/RenderMain.cpp) with the arguments as UTF-8.
+// Called by the platform's entry point (tools/qt/RenderPlatform.cpp, tools/win32/
+// RenderPlatform.cpp) with the arguments as UTF-8.
 int RenderMain(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     StartRenderPlatform(argc, argv);
@@ -275,9 +275,6 @@ int RenderMain(int argc, char** argv) {
     }
     if (view == nullptr) {
         view = FindView(IDM_DECIBEL);
-    }
-    if (!view->available) {
-        Fail(std::string("the ") + view->name + " view is not available yet");
     }
     settings.Mode = view->mode;
     if (const int bandSize = BandSizeOf(view->mode); bandSize >= 0) {

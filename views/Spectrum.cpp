@@ -124,7 +124,8 @@ void ClearAboveBars(Surface& target, const SpectrumState& s, const int* tops, in
 } // namespace
 
 Colour SpectrumColor(SpectrumState& s, int style, int value, int height, bool rebuildLevels) {
-    if (rebuildLevels && style == 0) {
+    const auto kind = static_cast<SpectrumStyle>(style);
+    if (rebuildLevels && kind == SpectrumStyle::Classic) {
         s.classicLevel[0] = static_cast<int>(0.484375 * height);
         s.classicLevel[1] = static_cast<int>(0.5 * height);
         s.classicLevel[2] = static_cast<int>(0.734375 * height);
@@ -134,7 +135,7 @@ Colour SpectrumColor(SpectrumState& s, int style, int value, int height, bool re
         s.classicColor[2] = White;
         s.classicColor[3] = Rgb(220, 0, 0);
     }
-    if (style == 0) {
+    if (kind == SpectrumStyle::Classic) {
         for (int j = 3; j >= 0; --j) {
             if (value >= s.classicLevel[j]) {
                 return s.classicColor[j];
@@ -142,35 +143,35 @@ Colour SpectrumColor(SpectrumState& s, int style, int value, int height, bool re
         }
         return Rgb(40, 200, 40);
     }
-    if (style == 3) {
+    if (kind == SpectrumStyle::Flame) {
         return Rgb(247, 112, 7);
     }
-    if (style == 4) {
+    if (kind == SpectrumStyle::Splash) {
         return Rgb(69, 110, 216);
     }
-    if (height <= 0 || style < 0 || style > 8) {
+    if (height <= 0) {
         return Black;
     }
     const double t = static_cast<double>(value) / height;
-    switch (style) {
-    case 1: {
+    switch (kind) {
+    case SpectrumStyle::WhiteBlack: {
         const unsigned g = (105 + Term(150, t)) & 0xFF;
         return Rgb(g, g, g);
     }
-    case 2: {
+    case SpectrumStyle::WhiteDarkBlack: {
         const unsigned g = (35 + Term(220, t)) & 0xFF;
         return Rgb(g, g, g);
     }
-    case 5:
+    case SpectrumStyle::Gradient1:
         return Rgb(55 + Term(200, t), 85 + Term(100, t), 250 - Term(200, t));
-    case 6:
+    case SpectrumStyle::Gradient2:
         return Rgb(50 + Term(200, t), 50 + Term(100, t), 250 - Term(150, t));
-    case 7:
+    case SpectrumStyle::Gradient3:
         return Rgb(Term(255, t), 100, 255 - Term(255, t));
-    case 8:
+    case SpectrumStyle::Gradient4:
         return Rgb(0, 255 - Term(200, t), 150 + Term(100, t));
     default:
-        return Black;
+        return Black; // a style number no style has (an edited settings file)
     }
 }
 

@@ -1,5 +1,13 @@
 #pragma once
 
+// The spectrum analyzer (three grains: detailed, normal and simple): the left channel's
+// coefficients as bars in the left half, the right channel's in the right half, each bar
+// topped by a peak dot that falls back slowly, in one of nine colour styles. DrawSpectrum
+// draws one frame into the BackBuffer from the frame's coefficients; the state it keeps
+// (colour cache, peaks, the bars' tops for the next frame's partial clear) lives for the whole
+// run in one SpectrumState the caller owns. A BandSize above 0 averages the coefficients into
+// bands in place, so the caller's channel data is changed.
+
 #include "dsp/ChannelData.h"
 #include "settings/Settings.h"
 #include "views/Surface.h"
@@ -7,6 +15,20 @@
 #include <vector>
 
 namespace ondrel {
+
+// The nine colour styles, the values of DigitalSettings::ColorStyle; a stored value outside
+// them (an edited settings file) draws black bars.
+enum class SpectrumStyle : int {
+    Classic = 0,        // green, then white, yellow, white and red bands by height
+    WhiteBlack = 1,     // grey, lighter with height
+    WhiteDarkBlack = 2, // darker grey, lighter with height
+    Flame = 3,          // one orange
+    Splash = 4,         // one blue
+    Gradient1 = 5,
+    Gradient2 = 6,
+    Gradient3 = 7,
+    Gradient4 = 8,
+};
 
 // The spectrum analyzer's state for the whole run: the gradient column and scale factors built
 // for one colour style and size, and the held peaks, which are never reset.
@@ -34,7 +56,7 @@ struct SpectrumState {
 };
 
 // The colour of style `style` at `value` pixels above the bottom of a view `height` high;
-// refills the classic style's thresholds when `rebuildLevels` is set and the style is 0.
+// refills the classic style's thresholds when `rebuildLevels` is set and the style is Classic.
 // Unknown styles give black.
 Colour SpectrumColor(SpectrumState& state, int style, int value, int height, bool rebuildLevels);
 

@@ -15,7 +15,7 @@ int CaptureBuffers::OpenCapture(CaptureDevice& device, CaptureTarget& target) {
         std::memset(blocks_[i].get(), 0, CaptureZeroedBytes);
         headers_[i] = CaptureHeader{};
         headers_[i].data = blocks_[i].get();
-        headers_[i].bufferLength = CaptureBufferLength;
+        headers_[i].bufferLength = static_cast<uint32_t>(CaptureBufferBytes);
         device.Prepare(headers_[i]);
         device.AddBuffer(headers_[i]);
     }

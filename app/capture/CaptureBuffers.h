@@ -1,5 +1,12 @@
 #pragma once
 
+// The two buffers that circulate between the program and the capture device: each a block of
+// 2148 bytes, of which a header offers the device the first 2048 (one buffer of the capture
+// format) and of which the first 2058 are zeroed before every queueing, so that a device that
+// fills less than a whole buffer leaves silence behind. The block and the zeroed span are a
+// little larger than the buffer, as the program has always made them; nothing reads past
+// byte 2048, and the sizes are kept so that a buffer is exactly what it always was.
+
 #include "app/capture/CaptureDevice.h"
 
 #include <array>
@@ -11,9 +18,7 @@ namespace ondrel {
 inline constexpr size_t CaptureBufferCount = 2;
 inline constexpr size_t CaptureBlockBytes = 2148;  // each buffer's allocation
 inline constexpr size_t CaptureZeroedBytes = 2058; // zeroed before every queueing
-inline constexpr uint32_t CaptureBufferLength = 2048;
 
-// The two buffers that circulate between the program and the capture device.
 class CaptureBuffers {
 public:
     // Opens `device` for `target` and, when that succeeds, queues both buffers (each zeroed,

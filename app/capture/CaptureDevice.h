@@ -10,9 +10,10 @@
 // no buffer and will never write one again, so the buffers may be released. A stopped device
 // may be opened again, on the same or another source (SelectSource).
 //
-// The format is fixed: PCM, 2 channels, 22050 frames per second, 16-bit little-endian
-// samples, interleaved left, right; a buffer of 2048 bytes holds 512 frames.
+// The format is fixed (dsp/CaptureFormat.h): PCM, 2 channels, 22050 frames per second, 16-bit
+// little-endian samples, interleaved left, right; a buffer of 2048 bytes holds 512 frames.
 
+#include "dsp/CaptureFormat.h"
 #include "settings/Settings.h"
 
 #include <cstdint>
@@ -30,9 +31,6 @@ inline constexpr int CaptureNoDriver = 6;
 inline constexpr int CaptureNoMemory = 7;
 inline constexpr int CaptureBadFormat = 32;
 
-inline constexpr int CaptureChannels = 2;
-inline constexpr int CaptureSampleRate = 22050;
-inline constexpr int CaptureBitsPerSample = 16;
 
 // One buffer's header: the data pointer is the only field the frame pipeline reads.
 struct CaptureHeader {

@@ -10,9 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One buffer's sound: 512 frames at 22050 Hz.
-constexpr auto BufferPeriod = std::chrono::microseconds(1000000LL * CaptureBufferLength /
-                                                        (CaptureSampleRate * CaptureChannels * 2));
 // How often the stream is asked for packets: a stream that signals its packets (event-driven)
 // ends the wait earlier; one that cannot (loopback before Windows 10) is read at this pace.
 constexpr auto PollInterval = std::chrono::milliseconds(10);
@@ -200,7 +197,7 @@ void PacketCaptureDevice::Run() {
     stream_->Start();
     bool open = true;
     Clock::time_point retryAt{};
-    Clock::time_point silenceDue = Clock::now() + BufferPeriod;
+    Clock::time_point silenceDue = Clock::now() + CaptureBufferPeriod;
     for (;;) {
         if (open) {
             stream_->Wait(PollInterval);
@@ -235,11 +232,11 @@ void PacketCaptureDevice::Run() {
                 open = false;
                 retryAt = Clock::now();
             } else if (frames > 0) {
-                silenceDue = Clock::now() + BufferPeriod;
+                silenceDue = Clock::now() + CaptureBufferPeriod;
             }
         }
         // No sound for a whole buffer period: silence at the buffer rate, until sound returns.
-        for (const auto now = Clock::now(); now >= silenceDue; silenceDue += BufferPeriod) {
+        for (const auto now = Clock::now(); now >= silenceDue; silenceDue += CaptureBufferPeriod) {
             Append(nullptr, sizeof chunk_);
         }
     }

@@ -86,7 +86,7 @@ private:
     PacketConverter converter_;
     std::vector<unsigned char> converted_;
     size_t sliceFrames_ = 0; // the most input frames converted at once
-    unsigned char chunk_[2048] = {};
+    unsigned char chunk_[CaptureBufferBytes] = {};
     size_t chunkFilled_ = 0;
 };
 

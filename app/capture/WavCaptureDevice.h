@@ -21,7 +21,7 @@ public:
 
 private:
     WavReader reader_;
-    unsigned char chunk_[2048] = {};
+    unsigned char chunk_[CaptureBufferBytes] = {};
 };
 
 } // namespace ondrel

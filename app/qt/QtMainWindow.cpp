@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -47,9 +48,6 @@ int DrawnBorderOf(uint32_t style) {
 // black elsewhere.
 constexpr uint32_t GlassPixel = 0x99000000u;
 
-// How often the window looks whether a compositor started or stopped.
-constexpr int CompositorCheckInterval = 3000; // ms
-
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -60,13 +58,12 @@ QtMainWindow::QtMainWindow() {
     setWindowTitle(QString::fromUtf8(MainWindowTitle));
     // Glass (a translucent window) only where a compositor can show it; an opaque window
     // elsewhere shows the picture as it is, without a conversion or a clear per frame.
+    // Watched before the first look, so that a compositor starting in between is not missed.
+    compositorWatch_.Start([this](bool running) { FollowCompositor(running); });
     translucent_ = CompositorRunning();
     setAttribute(Qt::WA_TranslucentBackground, translucent_);
     setAttribute(Qt::WA_OpaquePaintEvent, !translucent_);
     setAttribute(Qt::WA_NoSystemBackground);
-    compositorWatch_.setInterval(CompositorCheckInterval);
-    connect(&compositorWatch_, &QTimer::timeout, this, &QtMainWindow::FollowCompositor);
-    compositorWatch_.start();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The platform's standard window menu, which the program extends.
@@ -158,7 +155,8 @@ void QtMainWindow::SetTopMost(bool topMost) {
     ApplyFlags();
 }
 
-void QtMainWindow::RecomputeFrame(bool show) {
+void QtMainWindow::RecomputeFrame(FrameChange change) {
+    const bool show = change == FrameChange::Show;
     if (show && !programmaticSize_.isValid()) {
         // No view has sized the window yet; one is usually applied right away, so show the
         // window only if none is, rather than flash it at no size.
@@ -192,6 +190,21 @@ void QtMainWindow::RecomputeFrame(bool show) {
 Rect QtMainWindow::GetClientRect() const {
     const int border = Border();
     return Rect{0, 0, std::max(width() - 2 * border, 0), std::max(height() - 2 * border, 0)};
+}
+
+void QtMainWindow::MoveWindow(Point topLeft) {
+    // Also where the frame goes once the window manager has framed the window.
+    initialPosition_ = QPoint(topLeft.x, topLeft.y);
+    move(initialPosition_);
+}
+
+std::vector<Rect> QtMainWindow::ScreenWorkAreas() const {
+    std::vector<Rect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect a = screen->availableGeometry();
+        areas.push_back(Rect{a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+    }
+    return areas;
 }
 
 Rect QtMainWindow::GetWindowRect() const {
@@ -350,8 +363,7 @@ const QImage& QtMainWindow::ShownImage() {
     return wrapped_;
 }
 
-void QtMainWindow::FollowCompositor() {
-    const bool running = CompositorRunning();
+void QtMainWindow::FollowCompositor(bool running) {
     if (running == translucent_ || destroyed_) {
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "app/WindowSystem.h"
+#include "app/qt/CompositorWatch.h"
 #include "app/qt/X11Presenter.h"
 
 #include <QImage>
@@ -36,9 +37,12 @@ public:
     Rect AdjustWindowRect(Rect client, uint32_t style) const override;
     void ResizeWindow(int outerWidth, int outerHeight, bool topMost) override;
     void SetTopMost(bool topMost) override;
-    void RecomputeFrame(bool show) override;
+    void RecomputeFrame(FrameChange change) override;
     Rect GetClientRect() const override;
     Rect GetWindowRect() const override;
+    Rect GetNormalWindowRect() const override { return GetWindowRect(); }
+    void MoveWindow(Point topLeft) override;
+    std::vector<Rect> ScreenWorkAreas() const override;
     void PostPaint() override;
     void PostResize() override;
     void PostSystemCommand(int id) override;
@@ -80,7 +84,7 @@ private:
     void ApplyFlags();
     const QImage& ShownImage();
     // Makes the window translucent or opaque as a compositor starts or stops.
-    void FollowCompositor();
+    void FollowCompositor(bool running);
     // The width of the frame this window draws around its client area (frameless only).
     int Border() const;
     QColor BorderColour() const; // the drawn border's, by the style
@@ -114,7 +118,7 @@ private:
     QImage wrapped_; // over picture_'s pixels
     const uint32_t* wrappedPixels_ = nullptr;
     QImage shown_;
-    QTimer compositorWatch_;
+    CompositorWatch compositorWatch_;
     std::unique_ptr<X11Presenter> presenter_;
     bool logicPainted_ = false;      // the next paint event only shows what is there
 };

@@ -5,6 +5,7 @@
 #include "app/win32/PlatformValues.h"
 #include "settings/win32/Utf16.h"
 
+#include <dwmapi.h>
 #include <mmsystem.h>
 
 namespace ondrel {
@@ -49,9 +50,12 @@ bool Win32MainWindow::RegisterWindowClass() {
 bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
     logic_ = &logic;
     const std::wstring title = WideOf(MainWindowTitle);
-    CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y, 0, 0, nullptr,
-                    nullptr, instance_, this);
-    return window_ != nullptr;
+    // The handle WM_NCCREATE stored is the window's only while it exists: a creation that
+    // fails after it (a WM_CREATE returning -1) leaves it dangling, and only the result says so.
+    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y,
+                                         0, 0, nullptr, nullptr, instance_, this);
+    window_ = created;
+    return created != nullptr;
 }
 
 LRESULT CALLBACK Win32MainWindow::MainWndProc(HWND window, UINT message, WPARAM wParam,
@@ -132,6 +136,11 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_DWMCOMPOSITIONCHANGED:
+        // Composition turned on again, or the theme changed: the frame is extended anew, as
+        // the platform asks of every window that extends it.
+        ExtendGlass();
+        return 0;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
@@ -144,6 +153,11 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         return DefWindowProcW(window_, message, wParam, lParam);
     }
+}
+
+void Win32MainWindow::ExtendGlass() {
+    const MARGINS margins{-1, -1, -1, -1}; // the whole client area
+    DwmExtendFrameIntoClientArea(window_, &margins);
 }
 
 uint32_t Win32MainWindow::GetStyle() const {
@@ -169,8 +183,9 @@ void Win32MainWindow::SetTopMost(bool topMost) {
     SetWindowPos(window_, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, BandFlags);
 }
 
-void Win32MainWindow::RecomputeFrame(bool show) {
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0, show ? ShowFrameFlags : FrameFlags);
+void Win32MainWindow::RecomputeFrame(FrameChange change) {
+    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                 change == FrameChange::Show ? ShowFrameFlags : FrameFlags);
 }
 
 Rect Win32MainWindow::GetClientRect() const {
@@ -183,6 +198,47 @@ Rect Win32MainWindow::GetWindowRect() const {
     RECT r{};
     ::GetWindowRect(window_, &r);
     return RectOf(r);
+}
+
+// GetWindowPlacement's normal rectangle is in workspace coordinates, which differ from the
+// screen's where a task bar sits at the left or top of the window's monitor.
+Rect Win32MainWindow::GetNormalWindowRect() const {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window_, &placement)) {
+        return GetWindowRect();
+    }
+    RECT normal = placement.rcNormalPosition;
+    if ((GetWindowLongW(window_, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0) {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            OffsetRect(&normal, monitor.rcWork.left - monitor.rcMonitor.left,
+                       monitor.rcWork.top - monitor.rcMonitor.top);
+        }
+    }
+    return RectOf(normal);
+}
+
+void Win32MainWindow::MoveWindow(Point topLeft) {
+    SetWindowPos(window_, nullptr, topLeft.x, topLeft.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
+    std::vector<Rect> areas;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(monitor, &info)) {
+                reinterpret_cast<std::vector<Rect>*>(list)->push_back(RectOf(info.rcWork));
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&areas));
+    return areas;
 }
 
 void Win32MainWindow::PostPaint() {

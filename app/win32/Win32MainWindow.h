@@ -29,15 +29,21 @@ public:
     // saved when the process ends.
     void Detach() { logic_ = nullptr; }
     void SetOptionsWindow(HWND options) { options_ = options; }
+    // Extends the frame over the whole client area, so black shows as glass where the desktop
+    // composes; again whenever composition or the theme changes.
+    void ExtendGlass();
 
     uint32_t GetStyle() const override;
     void SetStyle(uint32_t style) override;
     Rect AdjustWindowRect(Rect client, uint32_t style) const override;
     void ResizeWindow(int outerWidth, int outerHeight, bool topMost) override;
     void SetTopMost(bool topMost) override;
-    void RecomputeFrame(bool show) override;
+    void RecomputeFrame(FrameChange change) override;
     Rect GetClientRect() const override;
     Rect GetWindowRect() const override;
+    Rect GetNormalWindowRect() const override;
+    void MoveWindow(Point topLeft) override;
+    std::vector<Rect> ScreenWorkAreas() const override;
     void PostPaint() override;
     void PostResize() override;
     void PostSystemCommand(int id) override;

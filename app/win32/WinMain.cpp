@@ -9,7 +9,6 @@
 
 #include <windows.h>
 
-#include <dwmapi.h>
 #include <gdiplus.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -40,12 +39,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         if (!window.Create(logic, settings.WinX, settings.WinY)) {
             return 0;
         }
-        // The whole client area as glass.
-        const MARGINS margins{-1, -1, -1, -1};
-        DwmExtendFrameIntoClientArea(window.handle(), &margins);
+        window.ExtendGlass();
         ShowWindow(window.handle(), showCommand);
 
         if (CreateOptionsWindow(settings, instance) == -1) {
+            // Start-up ends here: no message reaches the logic any more, and the logic's end
+            // stops the capture device before its buffers are freed.
+            window.Detach();
             return 0;
         }
         window.SetOptionsWindow(OptionsWindowHandle());

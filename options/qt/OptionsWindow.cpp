@@ -19,12 +19,17 @@ namespace {
 constexpr int ClientWidth = 254;
 constexpr int ClientHeight = 236;
 
-// The GUI font of the controls: small enough for their 14- and 15-pixel rows.
+// The controls' rectangles were made for the Windows GUI font (9 point, 12 pixels, with narrow
+// proportional kana). Here a proportional Japanese font at 11 pixels and Windows' 3-pixel gap
+// between a check box and its text let every text fit its control as it does there (measured:
+// "左チャンネル反転" takes 82 of the 83 pixels its check box leaves; at 12 pixels, or in a
+// font of even width, the texts of four controls were cut).
 QFont GuiFont() {
-    QFont font;
-    font.setPixelSize(12);
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(11);
     return font;
 }
+constexpr char ButtonSpacing[] = "QCheckBox, QRadioButton { spacing: 3px; }";
 
 template <typename Widget> Widget* Place(Widget* widget, int x, int y, int w, int h) {
     widget->setGeometry(x, y, w, h);
@@ -45,6 +50,7 @@ OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(Text(OptionsWindowTitle));
     setFixedSize(ClientWidth, ClientHeight);
+    setStyleSheet(QString::fromLatin1(ButtonSpacing));
 
     // The controls in their creation order, at their client positions.
     Place(new QLabel(Text(GainLabel), this), 2, 2, 180, 20);

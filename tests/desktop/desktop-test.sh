@@ -447,6 +447,18 @@ start && {
     fail "position moved: $saved_x,$saved_y then $(sed -n 's/^WIN_[XY]=//p' "$settings" | tr '\n' ,)"
 [ "$saved_x" = 240 ] && [ "$saved_y" = 160 ] && pass || fail "position $saved_x,$saved_y, expected 240,160"
 
+# A stored position no screen shows (a monitor unplugged since): the window comes up on the
+# screen (1280 x 800 here), and a later close stores where it really was.
+printf '[MAIN]\nMODE=101\nWIN_X=-5000\nWIN_Y=4000\n' >"$settings"
+if start; then
+    read -r ax ay <<<"$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
+    [ "$ax" -ge 0 ] && [ "$ax" -lt 1280 ] && [ "$ay" -ge 0 ] && [ "$ay" -lt 800 ] && pass ||
+        fail "placement: a window stored at -5000,4000 shows at $ax,$ay, off the screen"
+    stop
+    [ "$(sed -n 's/^WIN_X=//p' "$settings")" -ge 0 ] && [ "$(sed -n 's/^WIN_Y=//p' "$settings")" -lt 800 ] &&
+        pass || fail "placement: stored $(grep WIN_ "$settings" | tr '\n' ' ')"
+fi
+
 # What is playing, from the menu. A second sink becomes the default source's home (its monitor
 # records silence); a tone at bin 10 plays into the default sink. Item 11 of the menu records
 # the recording device, item 12 what is playing; the choice switches live, is saved as

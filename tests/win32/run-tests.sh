@@ -45,6 +45,18 @@ for exe in "$windows/app/win32/ondrel.exe" "$windows/tools/ondrel-render.exe"; d
     done
 done
 
+section "manifest"
+# ondrel.exe carries its manifest: common controls version 6 and the supported Windows versions.
+exe=$windows/app/win32/ondrel.exe
+if grep -qa 'Microsoft.Windows.Common-Controls' "$exe" && grep -qa 'version="6.0.0.0"' "$exe" &&
+    grep -qa '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}' "$exe" &&
+    grep -qa '{35138b9a-5d96-4fbd-8e2d-a2440225f93a}' "$exe"; then
+    echo "ondrel.exe: manifest with common controls 6 and Windows 7 to 11"
+else
+    echo "FAIL: ondrel.exe has no manifest with common controls 6 and the supported versions"
+    failures=$((failures + 1))
+fi
+
 section "same pixels on both platforms"
 bash "$here/same-pixels-test.sh" "$linux/tools/ondrel-render" "$windows/tools/ondrel-render.exe" \
     "$linux/tools/ondrel-demo-signal" "$prefix" || failures=$((failures + 1))

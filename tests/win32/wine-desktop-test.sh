@@ -272,7 +272,26 @@ else
 fi
 app=""
 
-# 7. No sound server: the message box, then the end, and nothing saved.
+# 7. A window stored where a minimized one sits (-32000, as a close from the task bar stored it
+# before) comes up on the screen.
+printf '[MAIN]\r\nMODE=101\r\nWIN_X=-32000\r\nWIN_Y=-32000\r\n' >"$settings"
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+if [ -z "$window" ]; then
+    fail "placement: no viewable window for a position stored at -32000"
+else
+    read -r ax ay <<<"$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}')"
+    [ "$ax" -ge 0 ] && [ "$ax" -lt 1280 ] && [ "$ay" -ge 0 ] && [ "$ay" -lt 800 ] &&
+        echo "placement: a window stored at -32000 shows at $ax,$ay" ||
+        fail "placement: a window stored at -32000 shows at $ax,$ay, off the screen"
+    right_click_menu
+    xdotool key c
+    wait_bounded "$app" 20 || fail "the program did not end after the placement check"
+fi
+app=""
+
+# 8. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 before=$(md5sum <"$settings")

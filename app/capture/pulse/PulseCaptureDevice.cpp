@@ -27,7 +27,6 @@ namespace {
 
 constexpr char ApplicationName[] = "Ondrel";
 constexpr char StreamName[] = "Audio monitor input";
-constexpr uint32_t FragmentBytes = 2048;
 constexpr auto ReconnectInterval = std::chrono::milliseconds(500);
 constexpr auto StopWait = std::chrono::seconds(2);
 // After a whole buffer is handed on, the next one cannot be complete before its missing bytes
@@ -38,8 +37,7 @@ constexpr auto StopWait = std::chrono::seconds(2);
 // wake-up that comes late finds more read at once, and the next rest is shorter by as much). A
 // server that sends whole buffers (PipeWire) wakes it once per buffer anyway: no rest, which
 // would only add a wake-up of its own.
-constexpr auto BufferDuration = std::chrono::microseconds(
-    1000000LL * FragmentBytes / (CaptureSampleRate * CaptureChannels * 2));
+constexpr auto BufferDuration = CaptureBufferPeriod;
 constexpr auto ShortestRest = std::chrono::milliseconds(1);
 
 } // namespace
@@ -88,7 +86,7 @@ struct PulseCaptureDevice::Shared {
     std::string sink;
     bool retarget = false;
 
-    unsigned char chunk[FragmentBytes] = {};
+    unsigned char chunk[CaptureBufferBytes] = {};
     size_t filled = 0;
     bool delivered = false; // a buffer was handed on since the thread last rested
     size_t lastPacket = 0;  // bytes of the server's last packet
@@ -297,7 +295,7 @@ struct PulseCaptureDevice::Shared {
         attributes.tlength = static_cast<uint32_t>(-1);
         attributes.prebuf = static_cast<uint32_t>(-1);
         attributes.minreq = static_cast<uint32_t>(-1);
-        attributes.fragsize = FragmentBytes;
+        attributes.fragsize = CaptureBufferBytes;
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
         if (pa_stream_connect_record(stream, monitor.empty() ? nullptr : monitor.c_str(),

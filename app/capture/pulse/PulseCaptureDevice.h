@@ -7,8 +7,9 @@
 // oldest first; sound that arrives while no buffer is queued is dropped. Each filled buffer
 // is handed back through a pipe, so the GUI thread learns of it from NotificationFd and hands
 // it to the target in DispatchReady, in order. The queue between the two threads is a
-// single-producer, single-consumer ring of atomics; nothing in the frame path locks or
-// allocates.
+// single-producer, single-consumer ring of atomics (HeaderRing); nothing allocates per buffer.
+// The capture thread fills a buffer under a lock that only Stop contends for, so that Stop
+// never returns while a buffer is being written.
 //
 // It records either the server's default source (the recording device) or what is playing:
 // the monitor source of the server's default sink, as the server names it. While recording
