@@ -145,8 +145,10 @@ bool MainWindow::TakePaintTurn() {
 
 void MainWindow::CopyBackBuffer() {
     const ViewSize* size = pipeline_.currentViewSize();
+    const OpaquePixels opaque =
+        settings_.Mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None;
     system_.CopyToWindow(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                         ClampViewDimension(size->Height));
+                         ClampViewDimension(size->Height), opaque);
 }
 
 // Paints alternate frame by frame, whether or not the platform merges two posted paints into

@@ -60,6 +60,10 @@ inline constexpr int EdgeBottom = 6;
 inline constexpr int EdgeBottomLeft = 7;
 inline constexpr int EdgeBottomRight = 8;
 
+// Which pixels of a view the platform's own drawing leaves opaque over glass: none (GDI
+// drawing), or all but the black ones (the analog meter's GDI+ drawing on black).
+enum class OpaquePixels { None, AllButBlack };
+
 // What RecomputeFrame does besides recomputing the frame.
 enum class FrameChange { Only, Show };
 
@@ -134,8 +138,11 @@ public:
     virtual void SetMoveCursor() = 0;
     virtual void StartSystemMove() = 0;
 
-    // Copies the top-left width × height of `picture` into the window.
-    virtual void CopyToWindow(const Surface& picture, int width, int height) = 0;
+    // Copies the top-left width × height of `picture` into the window. `opaque` tells which of
+    // its pixels the platform's drawing would leave opaque over glass (app/GlassPicture.h); a
+    // platform whose glass is decided otherwise may ignore it.
+    virtual void CopyToWindow(const Surface& picture, int width, int height,
+                              OpaquePixels opaque) = 0;
 
     virtual void ShowOptionsWindow() = 0;
     // A message box owned by the window: the platform's default caption, one OK button.

@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/GlassPicture.h"
 #include "app/WindowPlacement.h"
 
 #include "RecordingWindowSystem.h"
@@ -477,6 +478,45 @@ TEST_F(MainWindowTest, AWindowGoneWithoutItsDestructionStopsTheDeviceBeforeItsBu
     EXPECT_EQ(device->stopCount, 1);
     EXPECT_EQ(device->queued(), 0u);
     EXPECT_FALSE(device->Deliver(std::vector<unsigned char>(2048).data(), 2048));
+}
+
+TEST(GlassPicture, AlphaIsWhatGdiAndGdiPlusLeaveBehind) {
+    // A row of black, a colour, a dark grey and an almost-black pixel, then a pixel past the
+    // width that must not be read.
+    const uint32_t picture[2][5] = {
+        {0xFF000000u, 0xFF18F018u, 0xFF0A0A0Au, 0xFF000001u, 0xDEADBEEFu},
+        {0xFF000000u, 0xFFFA6464u, 0xFF000000u, 0xFF010000u, 0xDEADBEEFu},
+    };
+    uint32_t out[2][4] = {};
+    // Every view but the analog meter is GDI's: every pixel over glass.
+    MakeGlassPicture(&picture[0][0], 5, 4, 2, OpaquePixels::None, &out[0][0]);
+    EXPECT_EQ(out[0][0], 0x00000000u);
+    EXPECT_EQ(out[0][1], 0x0018F018u);
+    EXPECT_EQ(out[1][1], 0x00FA6464u);
+    EXPECT_EQ(out[1][3], 0x00010000u);
+    // The analog meter: its GDI+ drawing opaque, its black GDI background clear glass.
+    MakeGlassPicture(&picture[0][0], 5, 4, 2, OpaquePixels::AllButBlack, &out[0][0]);
+    EXPECT_EQ(out[0][0], 0x00000000u);
+    EXPECT_EQ(out[0][1], 0xFF18F018u);
+    EXPECT_EQ(out[0][2], 0xFF0A0A0Au);
+    EXPECT_EQ(out[0][3], 0xFF000001u);
+    EXPECT_EQ(out[1][2], 0x00000000u);
+    EXPECT_EQ(out[1][3], 0xFF010000u);
+}
+
+TEST_F(MainWindowTest, OnlyTheAnalogMetersPictureHasOpaquePixelsOverGlass) {
+    for (const int mode : {IDM_DECIBEL, IDM_ANALOG, IDM_SPECTRUM, IDM_TRACE, IDM_SCOPE}) {
+        SCOPED_TRACE(mode);
+        system = RecordingWindowSystem();
+        settings.Mode = mode;
+        Create();
+        system.DeliverPosted();
+        Frame();
+        main->OnPaint();
+        ASSERT_GT(system.copies, 0);
+        EXPECT_EQ(system.lastOpaque,
+                  mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None);
+    }
 }
 
 TEST_F(MainWindowTest, DestructionStopsCaptureThenSavesThePosition) {

@@ -31,6 +31,7 @@ public:
     std::vector<int> postedCommands;
     std::vector<std::string> messages;
     int copies = 0;
+    OpaquePixels lastOpaque = OpaquePixels::None;
     int paintsPosted = 0;
     int quits = 0;
     // The platform's standard window menu.
@@ -123,7 +124,8 @@ public:
     }
     void SetMoveCursor() override { Record("SetMoveCursor"); }
     void StartSystemMove() override { Record("StartSystemMove"); }
-    void CopyToWindow(const Surface&, int width, int height) override {
+    void CopyToWindow(const Surface&, int width, int height, OpaquePixels opaque) override {
+        lastOpaque = opaque;
         ++copies;
         Record("Copy " + std::to_string(width) + "x" + std::to_string(height));
     }

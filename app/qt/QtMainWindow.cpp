@@ -322,7 +322,7 @@ void QtMainWindow::StartSystemMove() {
     }
 }
 
-void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height) {
+void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height, OpaquePixels) {
     width = std::min(width, picture.width());
     height = std::min(height, picture.height());
     if (!translucent_) {

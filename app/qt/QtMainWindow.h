@@ -55,7 +55,8 @@ public:
     int TrackPopupMenu(Point at) override;
     void SetMoveCursor() override;
     void StartSystemMove() override;
-    void CopyToWindow(const Surface& picture, int width, int height) override;
+    // The glass on Linux is decided by colour alone (black shows as glass): `opaque` is unused.
+    void CopyToWindow(const Surface& picture, int width, int height, OpaquePixels opaque) override;
     void ShowOptionsWindow() override;
     void ShowMessage(std::string_view text) override;
 

@@ -1,5 +1,6 @@
 #include "app/win32/Win32MainWindow.h"
 
+#include "app/GlassPicture.h"
 #include "app/MainWindow.h"
 #include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/PlatformValues.h"
@@ -158,6 +159,8 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void Win32MainWindow::ExtendGlass() {
     const MARGINS margins{-1, -1, -1, -1}; // the whole client area
     DwmExtendFrameIntoClientArea(window_, &margins);
+    BOOL enabled = FALSE;
+    composed_ = SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
 }
 
 uint32_t Win32MainWindow::GetStyle() const {
@@ -308,11 +311,28 @@ void Win32MainWindow::StartSystemMove() {
 // The surface's rows are a 32-bit top-down DIB: one block transfer of the view's size straight
 // from them, with no copy in between. The source's y counts from the DIB's lower-left corner,
 // whichever way its rows run, so the top-left block starts `height` rows above the bottom.
-void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height) {
+void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height,
+                                   OpaquePixels opaque) {
     if (windowDC_ == nullptr || picture.width() == 0 || picture.height() == 0) {
         return;
     }
     const int w = std::min(width, picture.width()), h = std::min(height, picture.height());
+    if (composed_ && w > 0 && h > 0) {
+        // The compositor reads the alpha: the picture goes with the alpha GDI and GDI+ would
+        // have left, from a copy made in a buffer that grows only with the view.
+        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (glass_.size() < count) {
+            glass_.resize(count);
+        }
+        MakeGlassPicture(picture.pixels(), static_cast<size_t>(picture.width()), w, h, opaque,
+                         glass_.data());
+        BITMAPINFO info = pictureInfo_;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                          static_cast<UINT>(h), glass_.data(), &info, DIB_RGB_COLORS);
+        return;
+    }
     pictureInfo_.bmiHeader.biWidth = picture.width();
     pictureInfo_.bmiHeader.biHeight = -picture.height();
     SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0,

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace ondrel {
 
 class MainWindow;
@@ -57,7 +60,9 @@ public:
     int TrackPopupMenu(Point at) override;
     void SetMoveCursor() override;
     void StartSystemMove() override;
-    void CopyToWindow(const Surface& picture, int width, int height) override;
+    // Where the desktop composes, with the alpha the platform's drawing would have left
+    // (app/GlassPicture.h); elsewhere the picture as it is.
+    void CopyToWindow(const Surface& picture, int width, int height, OpaquePixels opaque) override;
     void ShowOptionsWindow() override;
     void ShowMessage(std::string_view text) override;
 
@@ -72,6 +77,8 @@ private:
     HWND options_ = nullptr;
     HDC windowDC_ = nullptr;
     BITMAPINFO pictureInfo_{};
+    bool composed_ = false;       // the desktop composes: the picture's alpha is seen
+    std::vector<uint32_t> glass_; // the picture with its alpha, when composed
 };
 
 } // namespace ondrel
