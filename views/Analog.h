@@ -1,5 +1,11 @@
 #pragma once
 
+// The analog meter: two VU needle dials, left channel on the left. Its background (black, the
+// dial discs, the coloured scale arcs, the captions) is drawn anti-aliased once per view size
+// into a cache and copied in each frame; only the needles are drawn every frame, moving with
+// ballistics of their own (fast up, slow down) from positions kept for the whole run. Every
+// call takes the one AnalogState the caller owns.
+
 #include "dsp/ChannelData.h"
 #include "views/Surface.h"
 

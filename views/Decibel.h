@@ -1,5 +1,11 @@
 #pragma once
 
+// The decibel meter: a row of round lamps per channel, "L" above "R", lit from the left in
+// proportion to the channel's level (MeterLevel.h): green, then yellow, then red. The black
+// background with the captions and every lamp dark is drawn once per view size into a cache
+// and copied in each frame; the lit lamps are drawn over it. Every call takes the one
+// DecibelState the caller owns.
+
 #include "dsp/ChannelData.h"
 #include "views/Surface.h"
 

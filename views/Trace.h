@@ -1,5 +1,10 @@
 #pragma once
 
+// The trace: a scrolling spectrogram of the last 640 frames, the left channel above the divider
+// and the right below, scaled to the view. DrawTrace adds the frame's coefficients as the
+// newest column of a history made once and kept for the whole run (never rebuilt, whatever the
+// view size), then draws the history scaled into the view.
+
 #include "dsp/ChannelData.h"
 #include "views/RowGather.h"
 #include "views/Surface.h"

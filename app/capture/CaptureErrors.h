@@ -1,5 +1,8 @@
 #pragma once
 
+// The messages a user sees when recording cannot start: the five of the waveform-audio error
+// codes the program names (the codes of CaptureDevice.h), and the one for what is playing.
+
 namespace ondrel {
 
 // The message shown when the capture device cannot be opened with `result`, or nullptr for
