@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/PlatformValues.h"
+#include "options/win32/OptionsWindow.h"
 #include "settings/win32/Utf16.h"
 
 #include <dwmapi.h>
@@ -342,7 +343,7 @@ void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height
 
 void Win32MainWindow::ShowOptionsWindow() {
     if (options_ != nullptr) {
-        ShowWindow(options_, SW_SHOWNORMAL);
+        options_->ShowNormal();
     }
 }
 

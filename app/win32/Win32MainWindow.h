@@ -15,6 +15,7 @@ namespace ondrel {
 
 class MainWindow;
 class WindowsCaptureDevice;
+class OptionsWindow;
 
 inline constexpr wchar_t MainWindowClass[] = L"MainWND";
 
@@ -31,7 +32,7 @@ public:
     // Once the capture device failed to open: nothing more reaches the logic, so nothing is
     // saved when the process ends.
     void Detach() { logic_ = nullptr; }
-    void SetOptionsWindow(HWND options) { options_ = options; }
+    void SetOptionsWindow(OptionsWindow* options) { options_ = options; }
     // Extends the frame over the whole client area, so black shows as glass where the desktop
     // composes; again whenever composition or the theme changes.
     void ExtendGlass();
@@ -74,7 +75,7 @@ private:
     WindowsCaptureDevice& device_;
     MainWindow* logic_ = nullptr;
     HWND window_ = nullptr;
-    HWND options_ = nullptr;
+    OptionsWindow* options_ = nullptr;
     HDC windowDC_ = nullptr;
     BITMAPINFO pictureInfo_{};
     bool composed_ = false;       // the desktop composes: the picture's alpha is seen

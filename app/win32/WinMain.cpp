@@ -42,13 +42,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         window.ExtendGlass();
         ShowWindow(window.handle(), showCommand);
 
-        if (CreateOptionsWindow(settings, instance) == -1) {
+        const std::unique_ptr<OptionsWindow> options = CreateOptionsWindow(settings, instance);
+        if (options == nullptr) {
             // Start-up ends here: no message reaches the logic any more, and the logic's end
             // stops the capture device before its buffers are freed.
             window.Detach();
             return 0;
         }
-        window.SetOptionsWindow(OptionsWindowHandle());
+        window.SetOptionsWindow(options.get());
 
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -9,8 +9,6 @@
 #include <QSlider>
 #include <QTimer>
 
-#include <cstdio>
-
 namespace ondrel {
 namespace {
 
@@ -31,14 +29,8 @@ QFont GuiFont() {
 }
 constexpr char ButtonSpacing[] = "QCheckBox, QRadioButton { spacing: 3px; }";
 
-template <typename Widget> Widget* Place(Widget* widget, int x, int y, int w, int h) {
-    widget->setGeometry(x, y, w, h);
-    widget->setFont(GuiFont());
-    return widget;
-}
-
 QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+    return QString::fromUtf8(utf8 != nullptr ? utf8 : "");
 }
 
 } // namespace
@@ -52,97 +44,78 @@ OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
     setFixedSize(ClientWidth, ClientHeight);
     setStyleSheet(QString::fromLatin1(ButtonSpacing));
 
-    // The controls in their creation order, at their client positions.
-    Place(new QLabel(Text(GainLabel), this), 2, 2, 180, 20);
-    gain_ = Place(new QSlider(Qt::Horizontal, this), 5, 20, 200, 22);
-    gain_->setRange(0, GainMaximum);
-    gain_->setTickPosition(QSlider::TicksBelow);
-    gain_->setTickInterval(100);
-    gain_->setValue(settings_.Power); // outside the range the thumb sits at the nearer end
-    gainValue_ = Place(new QLabel(this), 210, 26, 20, 12);
-    redrawLow_ =
-        Place(new QCheckBox(Text(RedrawLowLabel), this), 5, 50, 240, 14);
-    onFilter_ = Place(new QCheckBox(Text(OnFilterLabel), this), 5, 67, 240, 14);
-    Place(new QLabel(Text(SmoothingLabel), this), 2, 85, 180, 14);
-    smoothing_[0] = Place(new QRadioButton(Text(SmoothingLabels[0]), this), 5, 105, 140, 15);
-    smoothing_[1] = Place(new QRadioButton(Text(SmoothingLabels[1]), this), 5, 125, 80, 15);
-    smoothing_[2] = Place(new QRadioButton(Text(SmoothingLabels[2]), this), 5, 145, 80, 15);
-    speed_[0] = Place(new QRadioButton(Text(SpeedLabels[0]), this), 150, 115, 50, 15);
-    speed_[1] = Place(new QRadioButton(Text(SpeedLabels[1]), this), 150, 135, 50, 15);
-    Place(new QLabel(Text(SpectrumLabel), this), 2, 170, 200, 14);
-    leftReversal_ = Place(new QCheckBox(Text(LeftReversalLabel), this), 5, 190, 100, 14);
-    rightReversal_ = Place(new QCheckBox(Text(RightReversalLabel), this), 140, 190, 100, 14);
-    colourStyle_ = Place(new QComboBox(this), 5, 210, 220, 22);
-
-    // Two radio groups; checking one button of a group unchecks the others of that group.
-    auto* smoothingGroup = new QButtonGroup(this);
-    for (QRadioButton* button : smoothing_) {
-        smoothingGroup->addButton(button);
+    // The controls in their creation order, at their client positions; each radio group a
+    // button group, so checking one button of a group unchecks the others of that group.
+    QButtonGroup* group = nullptr;
+    for (size_t i = 0; i < OptionControls.size(); ++i) {
+        const OptionControl& c = OptionControls[i];
+        QWidget* widget = nullptr;
+        switch (c.kind) {
+        case ControlKind::Label:
+        case ControlKind::GainValue:
+            widget = new QLabel(Text(c.text), this);
+            break;
+        case ControlKind::GainTrackbar: {
+            auto* slider = new QSlider(Qt::Horizontal, this);
+            slider->setRange(0, GainMaximum);
+            slider->setTickPosition(QSlider::TicksBelow);
+            slider->setTickInterval(100);
+            slider->setValue(settings_.Power); // outside the range: the nearer end
+            connect(slider, &QSlider::valueChanged, this, [this] { OnGainChanged(); });
+            widget = slider;
+            break;
+        }
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton: {
+            QAbstractButton* button = c.kind == ControlKind::CheckBox
+                                          ? static_cast<QAbstractButton*>(new QCheckBox(this))
+                                          : new QRadioButton(this);
+            button->setText(Text(c.text));
+            if (c.kind == ControlKind::RadioButton) {
+                if (c.firstOfGroup || group == nullptr) {
+                    group = new QButtonGroup(this);
+                }
+                group->addButton(button);
+            }
+            button->setChecked(ButtonChecked(settings_, c));
+            connect(button, &QAbstractButton::clicked, this, [this] { OnButtonClicked(); });
+            widget = button;
+            break;
+        }
+        case ControlKind::StyleList: {
+            auto* list = new QComboBox(this);
+            for (const char* name : StyleNames) {
+                list->addItem(Text(name));
+            }
+            const int style = settings_.Digital.ColorStyle;
+            list->setCurrentIndex(style >= 0 && style < list->count() ? style : -1);
+            connect(list, &QComboBox::activated, this,
+                    [this](int index) { StoreStyle(settings_, index); });
+            widget = list;
+            break;
+        }
+        }
+        // The list's rectangle includes its drop-down list; closed, it is one row high.
+        const int height = c.kind == ControlKind::StyleList ? 22 : c.height;
+        widget->setGeometry(c.x, c.y, c.width, height);
+        widget->setFont(GuiFont());
+        controls_[i] = widget;
     }
-    auto* speedGroup = new QButtonGroup(this);
-    for (QRadioButton* button : speed_) {
-        speedGroup->addButton(button);
-    }
-    // Values outside the groups (only from an edited file) check no button.
-    if (settings_.LevelSmooth >= 0 && settings_.LevelSmooth < 3) {
-        smoothing_[settings_.LevelSmooth]->setChecked(true);
-    }
-    if (settings_.DecreaseQuantity >= 0 && settings_.DecreaseQuantity < 2) {
-        speed_[settings_.DecreaseQuantity]->setChecked(true);
-    }
-    redrawLow_->setChecked(settings_.RedrawLow);
-    onFilter_->setChecked(settings_.OnFilter);
-    leftReversal_->setChecked(settings_.Digital.LeftReversal);
-    rightReversal_->setChecked(settings_.Digital.RightReversal);
-
-    for (const char* name : StyleNames) {
-        colourStyle_->addItem(Text(name));
-    }
-    const int style = settings_.Digital.ColorStyle;
-    colourStyle_->setCurrentIndex(style >= 0 && style < colourStyle_->count() ? style : -1);
-
-    connect(gain_, &QSlider::valueChanged, this, [this] { OnGainChanged(); });
-    for (QAbstractButton* button :
-         {static_cast<QAbstractButton*>(redrawLow_), static_cast<QAbstractButton*>(onFilter_),
-          static_cast<QAbstractButton*>(smoothing_[0]),
-          static_cast<QAbstractButton*>(smoothing_[1]),
-          static_cast<QAbstractButton*>(smoothing_[2]), static_cast<QAbstractButton*>(speed_[0]),
-          static_cast<QAbstractButton*>(speed_[1]), static_cast<QAbstractButton*>(leftReversal_),
-          static_cast<QAbstractButton*>(rightReversal_)}) {
-        connect(button, &QAbstractButton::clicked, this, [this] { OnButtonClicked(); });
-    }
-    connect(colourStyle_, &QComboBox::activated, this, [this](int index) { OnStyleChosen(index); });
 
     // The first gain update comes from the event loop, as a posted message would.
     QTimer::singleShot(0, this, [this] { OnGainChanged(); });
 }
 
 void OptionsWindow::OnGainChanged() {
-    char text[20];
-    std::snprintf(text, sizeof text, "%f", gain_->value() * 0.01);
-    gainValue_->setText(QString::fromLatin1(text));
-    settings_.Power = gain_->value();
+    const int position = gain()->value();
+    gainValue()->setText(QString::fromStdString(GainText(position)));
+    StoreGain(settings_, position);
 }
 
 void OptionsWindow::OnButtonClicked() {
-    settings_.Digital.LeftReversal = leftReversal_->isChecked();
-    settings_.Digital.RightReversal = rightReversal_->isChecked();
-    settings_.RedrawLow = redrawLow_->isChecked();
-    settings_.OnFilter = onFilter_->isChecked();
-    for (int i = 0; i < 3; ++i) {
-        if (smoothing_[i]->isChecked()) {
-            settings_.LevelSmooth = i;
-        }
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (speed_[i]->isChecked()) {
-            settings_.DecreaseQuantity = i;
-        }
-    }
-}
-
-void OptionsWindow::OnStyleChosen(int index) {
-    settings_.Digital.ColorStyle = index;
+    StoreButtons(settings_, [this](size_t i) {
+        return static_cast<QAbstractButton*>(controls_[i])->isChecked();
+    });
 }
 
 void OptionsWindow::ShowNormal() {

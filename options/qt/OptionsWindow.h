@@ -5,7 +5,7 @@
 // Cancel, and the window saves nothing itself (the settings are saved when the main window
 // closes). Closing the window hides it; showing it again shows it as it was.
 
-#include "options/OptionsTexts.h"
+#include "options/OptionsLayout.h"
 #include "settings/Settings.h"
 
 #include <QWidget>
@@ -13,12 +13,11 @@
 #include <array>
 #include <memory>
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QRadioButton;
-class QSlider;
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSlider>
 
 namespace ondrel {
 
@@ -33,15 +32,33 @@ public:
     void ShowNormal();
 
     // The controls, for tests.
-    QSlider* gain() const { return gain_; }
-    QLabel* gainValue() const { return gainValue_; }
-    QCheckBox* redrawLow() const { return redrawLow_; }
-    QCheckBox* onFilter() const { return onFilter_; }
-    QRadioButton* smoothing(int i) const { return smoothing_[i]; }
-    QRadioButton* speed(int i) const { return speed_[i]; }
-    QCheckBox* leftReversal() const { return leftReversal_; }
-    QCheckBox* rightReversal() const { return rightReversal_; }
-    QComboBox* colourStyle() const { return colourStyle_; }
+    QSlider* gain() const {
+        return Control<QSlider>(ControlKind::GainTrackbar, OptionField::Power);
+    }
+    QLabel* gainValue() const {
+        return Control<QLabel>(ControlKind::GainValue, OptionField::Power);
+    }
+    QCheckBox* redrawLow() const {
+        return Control<QCheckBox>(ControlKind::CheckBox, OptionField::RedrawLow);
+    }
+    QCheckBox* onFilter() const {
+        return Control<QCheckBox>(ControlKind::CheckBox, OptionField::OnFilter);
+    }
+    QRadioButton* smoothing(int i) const {
+        return Control<QRadioButton>(ControlKind::RadioButton, OptionField::LevelSmooth, i);
+    }
+    QRadioButton* speed(int i) const {
+        return Control<QRadioButton>(ControlKind::RadioButton, OptionField::DecreaseQuantity, i);
+    }
+    QCheckBox* leftReversal() const {
+        return Control<QCheckBox>(ControlKind::CheckBox, OptionField::LeftReversal);
+    }
+    QCheckBox* rightReversal() const {
+        return Control<QCheckBox>(ControlKind::CheckBox, OptionField::RightReversal);
+    }
+    QComboBox* colourStyle() const {
+        return Control<QComboBox>(ControlKind::StyleList, OptionField::ColorStyle);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -51,18 +68,14 @@ private:
     void OnGainChanged();
     // Any check box or radio button was clicked: every one of them is read again.
     void OnButtonClicked();
-    void OnStyleChosen(int index);
+
+    template <typename Widget>
+    Widget* Control(ControlKind kind, OptionField field, int choice = 0) const {
+        return static_cast<Widget*>(controls_[OptionControlIndex(kind, field, choice)]);
+    }
 
     Settings& settings_;
-    QSlider* gain_ = nullptr;
-    QLabel* gainValue_ = nullptr;
-    QCheckBox* redrawLow_ = nullptr;
-    QCheckBox* onFilter_ = nullptr;
-    std::array<QRadioButton*, 3> smoothing_{};
-    std::array<QRadioButton*, 2> speed_{};
-    QCheckBox* leftReversal_ = nullptr;
-    QCheckBox* rightReversal_ = nullptr;
-    QComboBox* colourStyle_ = nullptr;
+    std::array<QWidget*, OptionControls.size()> controls_{}; // as OptionControls lists them
 };
 
 // Makes the hidden options window for `settings`; nullptr if it cannot be made.

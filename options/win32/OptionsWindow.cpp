@@ -1,156 +1,142 @@
 #include "options/win32/OptionsWindow.h"
 
-#include "options/OptionsTexts.h"
+#include "options/OptionsLayout.h"
 #include "settings/win32/Utf16.h"
 
 #include <commctrl.h>
 
-#include <array>
-#include <cwchar>
 #include <string>
 
 namespace ondrel {
 namespace {
 
-// The window's state: the settings it edits, itself, and the controls read or written after
-// their creation. All of it lives on the GUI thread.
-struct OptionsState {
-    Settings* settings = nullptr;
-    HWND window = nullptr;
-    HWND gain = nullptr;
-    HWND gainValue = nullptr;
-    HWND redrawLow = nullptr;
-    HWND onFilter = nullptr;
-    std::array<HWND, 3> smoothing{};
-    std::array<HWND, 2> speed{};
-    HWND leftReversal = nullptr;
-    HWND rightReversal = nullptr;
-    HWND colourStyle = nullptr;
-};
-
-OptionsState g_options;
-
-HWND Control(HWND parent, const wchar_t* className, const char* text, DWORD style, int x, int y,
-             int width, int height, HINSTANCE instance = nullptr) {
-    const std::wstring wide = WideOf(text != nullptr ? text : "");
-    return CreateWindowExW(0, className, text != nullptr ? wide.c_str() : nullptr, style, x, y,
-                           width, height, parent, nullptr, instance, nullptr);
-}
+static_assert(OptionControls.size() == 15);
 
 void SetGuiFont(HWND control) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
                  TRUE);
 }
 
-void SetCheck(HWND button, int checked) {
-    SendMessageW(button, BM_SETCHECK, static_cast<WPARAM>(checked), 0);
-}
-
 bool IsChecked(HWND button) {
     return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void CreateControls(HWND window) {
-    OptionsState& s = g_options;
-    const Settings& settings = *s.settings;
+constexpr size_t GainIndex = OptionControlIndex(ControlKind::GainTrackbar, OptionField::Power);
+constexpr size_t GainValueIndex = OptionControlIndex(ControlKind::GainValue, OptionField::Power);
+constexpr size_t StyleIndex = OptionControlIndex(ControlKind::StyleList, OptionField::ColorStyle);
+
+} // namespace
+
+OptionsWindow::OptionsWindow(Settings& settings, HINSTANCE instance)
+    : settings_(settings), instance_(instance) {}
+
+OptionsWindow::~OptionsWindow() {
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+void OptionsWindow::ShowNormal() {
+    if (window_ != nullptr) {
+        ShowWindow(window_, SW_SHOWNORMAL);
+    }
+}
+
+void OptionsWindow::CreateControls() {
     constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
-    constexpr DWORD CheckBox = Child | BS_AUTOCHECKBOX;
-    constexpr DWORD Radio = Child | BS_AUTORADIOBUTTON;
-
-    SetGuiFont(Control(window, L"STATIC", GainLabel, Child, 2, 2, 180, 20));
-    s.gain = Control(window, TRACKBAR_CLASSW, nullptr, Child | TBS_AUTOTICKS, 5, 20, 200, 22);
-    s.gainValue = Control(window, L"STATIC", nullptr, Child, 210, 26, 20, 12);
-    SetGuiFont(s.gainValue);
-    SendMessageW(s.gain, TBM_SETRANGE, TRUE, MAKELPARAM(0, GainMaximum));
-    SendMessageW(s.gain, TBM_SETPOS, TRUE, settings.Power);
-    s.redrawLow = Control(window, L"BUTTON", RedrawLowLabel, CheckBox, 5, 50, 240, 14);
-    s.onFilter = Control(window, L"BUTTON", OnFilterLabel, CheckBox, 5, 67, 240, 14);
-    SetGuiFont(Control(window, L"STATIC", SmoothingLabel, Child, 2, 85, 180, 14));
-    s.smoothing[0] =
-        Control(window, L"BUTTON", SmoothingLabels[0], Radio | WS_GROUP, 5, 105, 140, 15);
-    s.smoothing[1] = Control(window, L"BUTTON", SmoothingLabels[1], Radio, 5, 125, 80, 15);
-    s.smoothing[2] = Control(window, L"BUTTON", SmoothingLabels[2], Radio, 5, 145, 80, 15);
-    s.speed[0] = Control(window, L"BUTTON", SpeedLabels[0], Radio | WS_GROUP, 150, 115, 50, 15);
-    s.speed[1] = Control(window, L"BUTTON", SpeedLabels[1], Radio, 150, 135, 50, 15);
-    SetGuiFont(Control(window, L"STATIC", SpectrumLabel, Child, 2, 170, 200, 14));
-    s.leftReversal = Control(window, L"BUTTON", LeftReversalLabel, CheckBox, 5, 190, 100, 14);
-    s.rightReversal = Control(window, L"BUTTON", RightReversalLabel, CheckBox, 140, 190, 100, 14);
-    s.colourStyle = Control(window, L"COMBOBOX", "", Child | WS_VSCROLL | CBS_DROPDOWNLIST, 5, 210,
-                            220, 200,
-                            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)));
-
-    // Values outside a group (only from an edited settings file) check no button of it.
-    for (int i = 0; i < 3; ++i) {
-        SetGuiFont(s.smoothing[i]);
+    for (size_t i = 0; i < OptionControls.size(); ++i) {
+        const OptionControl& c = OptionControls[i];
+        const wchar_t* className = L"STATIC";
+        DWORD style = Child;
+        HINSTANCE instance = nullptr;
+        switch (c.kind) {
+        case ControlKind::Label:
+        case ControlKind::GainValue:
+            break;
+        case ControlKind::GainTrackbar:
+            className = TRACKBAR_CLASSW;
+            style |= TBS_AUTOTICKS;
+            break;
+        case ControlKind::CheckBox:
+            className = L"BUTTON";
+            style |= BS_AUTOCHECKBOX;
+            break;
+        case ControlKind::RadioButton:
+            className = L"BUTTON";
+            style |= BS_AUTORADIOBUTTON | (c.firstOfGroup ? WS_GROUP : 0);
+            break;
+        case ControlKind::StyleList:
+            className = L"COMBOBOX";
+            style |= WS_VSCROLL | CBS_DROPDOWNLIST;
+            instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
+            break;
+        }
+        const std::wstring text = WideOf(c.text != nullptr ? c.text : "");
+        const HWND control =
+            CreateWindowExW(0, className, c.text != nullptr ? text.c_str() : nullptr, style, c.x,
+                            c.y, c.width, c.height, window_, nullptr, instance, nullptr);
+        controls_[i] = control;
+        if (c.kind == ControlKind::GainTrackbar) {
+            // The trackbar keeps the system's font; its range and position come first.
+            SendMessageW(control, TBM_SETRANGE, TRUE, MAKELPARAM(0, GainMaximum));
+            SendMessageW(control, TBM_SETPOS, TRUE, settings_.Power);
+            continue;
+        }
+        SetGuiFont(control);
+        if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) {
+            // Values outside a group (only from an edited settings file) check none of it.
+            SendMessageW(control, BM_SETCHECK, ButtonChecked(settings_, c) ? BST_CHECKED : 0, 0);
+        }
     }
-    if (settings.LevelSmooth >= 0 && settings.LevelSmooth < 3) {
-        SetCheck(s.smoothing[settings.LevelSmooth], BST_CHECKED);
-    }
-    for (int i = 0; i < 2; ++i) {
-        SetGuiFont(s.speed[i]);
-    }
-    if (settings.DecreaseQuantity >= 0 && settings.DecreaseQuantity < 2) {
-        SetCheck(s.speed[settings.DecreaseQuantity], BST_CHECKED);
-    }
-    const std::pair<HWND, bool> boxes[] = {{s.redrawLow, settings.RedrawLow},
-                                           {s.onFilter, settings.OnFilter},
-                                           {s.leftReversal, settings.Digital.LeftReversal},
-                                           {s.rightReversal, settings.Digital.RightReversal}};
-    for (const auto& [box, checked] : boxes) {
-        SetGuiFont(box);
-        SetCheck(box, checked ? 1 : 0);
-    }
-    SetGuiFont(s.colourStyle);
 
     // The label's first text and Power's clamp to the trackbar's range come from the message
     // loop, whether or not the window is ever shown.
-    PostMessageW(window, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(s.gain));
+    PostMessageW(window_, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(Control(GainIndex)));
 
     for (const char* name : StyleNames) {
         const std::wstring wide = WideOf(name);
-        SendMessageW(s.colourStyle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+        SendMessageW(Control(StyleIndex), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     }
-    SendMessageW(s.colourStyle, CB_SETCURSEL, static_cast<WPARAM>(settings.Digital.ColorStyle), 0);
+    SendMessageW(Control(StyleIndex), CB_SETCURSEL,
+                 static_cast<WPARAM>(settings_.Digital.ColorStyle), 0);
 }
 
 // The trackbar moved (any scroll code, so a drag updates continuously).
-void OnGainScrolled() {
-    OptionsState& s = g_options;
-    const LRESULT position = SendMessageW(s.gain, TBM_GETPOS, 0, 0);
-    wchar_t text[20];
-    std::swprintf(text, 20, L"%f", static_cast<double>(position) * 0.01);
-    SendMessageW(s.gainValue, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-    s.settings->Power = static_cast<int>(SendMessageW(s.gain, TBM_GETPOS, 0, 0));
+void OptionsWindow::OnGainScrolled() {
+    const auto position = static_cast<int>(SendMessageW(Control(GainIndex), TBM_GETPOS, 0, 0));
+    const std::wstring text = WideOf(GainText(position));
+    SendMessageW(Control(GainValueIndex), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    StoreGain(settings_, position);
 }
 
-// Any button was clicked: every check box and both radio groups are read again, in order.
-void OnButtonClicked() {
-    OptionsState& s = g_options;
-    Settings& settings = *s.settings;
-    settings.Digital.LeftReversal = IsChecked(s.leftReversal);
-    settings.Digital.RightReversal = IsChecked(s.rightReversal);
-    settings.RedrawLow = IsChecked(s.redrawLow);
-    settings.OnFilter = IsChecked(s.onFilter);
-    for (int i = 0; i < 3; ++i) {
-        if (IsChecked(s.smoothing[i])) {
-            settings.LevelSmooth = i;
-        }
-    }
-    for (int i = 0; i < 2; ++i) {
-        if (IsChecked(s.speed[i])) {
-            settings.DecreaseQuantity = i;
-        }
-    }
+// Any button was clicked: every check box and both radio groups are read again.
+void OptionsWindow::OnButtonClicked() {
+    StoreButtons(settings_, [this](size_t i) { return IsChecked(Control(i)); });
 }
 
-LRESULT CALLBACK OptionsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    OptionsState& s = g_options;
+LRESULT CALLBACK OptionsWindow::OptionsWndProc(HWND window, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<OptionsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<OptionsWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+LRESULT OptionsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        CreateControls(window);
+        CreateControls();
         break;
     case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lParam) == s.gain && s.gain != nullptr) {
+        if (reinterpret_cast<HWND>(lParam) == Control(GainIndex) && Control(GainIndex) != nullptr) {
             OnGainScrolled();
         }
         break;
@@ -160,47 +146,46 @@ LRESULT CALLBACK OptionsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         if (HIWORD(wParam) == CBN_SELCHANGE) {
-            s.settings->Digital.ColorStyle =
-                static_cast<int>(SendMessageW(s.colourStyle, CB_GETCURSEL, 0, 0));
+            StoreStyle(settings_,
+                       static_cast<int>(SendMessageW(Control(StyleIndex), CB_GETCURSEL, 0, 0)));
         }
         break;
     case WM_CLOSE:
-        ShowWindow(window, SW_HIDE);
+        ShowWindow(window_, SW_HIDE);
         return 0;
     default:
         break;
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-} // namespace
-
-int CreateOptionsWindow(Settings& settings, HINSTANCE instance) {
-    g_options.settings = &settings;
+std::unique_ptr<OptionsWindow> CreateOptionsWindow(Settings& settings, HINSTANCE instance) {
+    auto options = std::make_unique<OptionsWindow>(settings, instance);
     WNDCLASSW windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = OptionsWndProc;
+    windowClass.lpfnWndProc = OptionsWindow::OptionsWndProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconW(instance, L"IDI_ICON");
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = OptionsWindowClass;
     if (RegisterClassW(&windowClass) == 0) {
-        return 0;
+        return options; // no class, no window: the program runs without one
     }
     // The trackbar's class must exist while the window's creation makes its controls.
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
     const std::wstring title = WideOf(OptionsWindowTitle);
-    g_options.window = CreateWindowExW(0, OptionsWindowClass, title.c_str(), WS_CAPTION | WS_SYSMENU,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, 260, 260, nullptr, nullptr,
-                                       instance, nullptr);
+    const HWND window = CreateWindowExW(
+        0, OptionsWindowClass, title.c_str(), WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+        OptionsWindowWidth, OptionsWindowHeight, nullptr, nullptr, instance, options.get());
     InitCommonControls();
-    return g_options.window == nullptr ? -1 : 0;
-}
-
-HWND OptionsWindowHandle() {
-    return g_options.window;
+    if (window == nullptr) {
+        options->window_ = nullptr; // whatever WM_NCCREATE stored is gone with the failure
+        return nullptr;
+    }
+    options->window_ = window;
+    return options;
 }
 
 } // namespace ondrel

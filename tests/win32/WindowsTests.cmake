@@ -9,7 +9,7 @@ add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest E
 
 add_executable(ondrel_unit_tests ${ONDREL_UNIT_TESTS} win32/SettingsFilePlatformTest.cpp)
 target_link_libraries(ondrel_unit_tests PRIVATE ondrel::settings ondrel::dsp ondrel::pipeline
-                                                ondrel::shell gtest_main)
+                                                ondrel::shell ondrel::options_layout gtest_main)
 target_include_directories(ondrel_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 ondrel_warnings(ondrel_unit_tests)
 
