@@ -313,10 +313,10 @@ void MainWindow::ExtendSystemMenu() {
     // The sources, after the options and apart from the window's own items.
     const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
     system_.InsertMenuEntry(11, Separator());
-    system_.InsertMenuEntry(12, MenuItem{IDM_SOURCE_RECORDING, RecordingDeviceLabel, !playing,
-                                         false, true});
-    system_.InsertMenuEntry(13, MenuItem{IDM_SOURCE_PLAYING, WhatIsPlayingLabel, playing, false,
-                                         true});
+    system_.InsertMenuEntry(
+        12, MenuItem{IDM_SOURCE_RECORDING, RecordingDeviceLabel, !playing, false, true});
+    system_.InsertMenuEntry(13,
+                            MenuItem{IDM_SOURCE_PLAYING, WhatIsPlayingLabel, playing, false, true});
     system_.RemoveMenuItem(CommandRestore);
     system_.RemoveMenuItem(CommandMaximize);
     // Between Move and Size, as in the menu without the sources (position 13 there).

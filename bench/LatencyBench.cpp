@@ -80,8 +80,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
-    const CaptureSource source = argc > 3 && std::atoi(argv[3]) == 1 ? CaptureSource::WhatIsPlaying
-                                                                     : CaptureSource::RecordingDevice;
+    const CaptureSource source = argc > 3 && std::atoi(argv[3]) == 1
+                                     ? CaptureSource::WhatIsPlaying
+                                     : CaptureSource::RecordingDevice;
     const char* sourceName =
         source == CaptureSource::WhatIsPlaying ? "what is playing" : "the recording device";
     Settings settings;
@@ -112,8 +113,9 @@ int main(int argc, char** argv) {
             pa_buffer_attr attributes{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                                       static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), 2048};
             int error = 0;
-            pa_simple* s = pa_simple_new(nullptr, "ondrel-latency-reference", PA_STREAM_RECORD,
-                                         nullptr, "reference", &format, nullptr, &attributes, &error);
+            pa_simple* s =
+                pa_simple_new(nullptr, "ondrel-latency-reference", PA_STREAM_RECORD, nullptr,
+                              "reference", &format, nullptr, &attributes, &error);
             int16_t chunk[1024];
             while (s != nullptr && !stop && pa_simple_read(s, chunk, sizeof chunk, &error) >= 0) {
                 if (!referenceArmed || referenceSeen) {

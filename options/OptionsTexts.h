@@ -9,7 +9,8 @@ inline constexpr char GainLabel[] = "増幅コントロール";
 inline constexpr char RedrawLowLabel[] = "描画速度 1/2 (Ver 1.3 シミュレート)";
 inline constexpr char OnFilterLabel[] = "sin 窓を適用する";
 inline constexpr char SmoothingLabel[] = "値減算処理モード";
-inline constexpr const char* SmoothingLabels[] = {"リアルタイム (処理なし)", "平均値減算", "定量値減算"};
+inline constexpr const char* SmoothingLabels[] = {"リアルタイム (処理なし)", "平均値減算",
+                                                  "定量値減算"};
 inline constexpr const char* SpeedLabels[] = {"高速", "低速"};
 inline constexpr char SpectrumLabel[] = "スペクトラムアナライザ";
 inline constexpr char LeftReversalLabel[] = "左チャンネル反転";

@@ -44,9 +44,9 @@ public:
     // The document as file text, with `lineEnd` after every line.
     std::string Text(std::string_view lineEnd = "\n") const;
 
-    // Writes the document, with the platform's line ends, to `path` so that the file is never missing or half written (see
-    // ReplaceFileDurably). Returns false (and leaves any old file as it was) when that cannot
-    // be done.
+    // Writes the document, with the platform's line ends, to `path` so that the file is never
+    // missing or half written (see ReplaceFileDurably). Returns false (and leaves any old file as
+    // it was) when that cannot be done.
     bool SaveAtomically(const std::filesystem::path& path) const;
 
 private:

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <numbers>
+#include <random>
 
 namespace ondrel {
 namespace {
@@ -168,7 +168,8 @@ TEST(DrawAnalog, ScaleSpansEndFlatSoTheRedSpanDoesNotBulgeOverTheYellow) {
     for (int y = 0; y < 120; ++y) {
         for (int x = 120; x < 480; ++x) {
             const double dx = x - 120.0, dy = y - 150.0;
-            const double point = std::atan2(-dy, -dx) * 200 / std::numbers::pi - 30; // scale point index
+            const double point =
+                std::atan2(-dy, -dx) * 200 / std::numbers::pi - 30; // scale point index
             if (std::abs(std::hypot(dx, dy) - 120.15) > 0.5 || point < 94 || point > 95.6) {
                 continue;
             }

@@ -29,9 +29,7 @@ public:
         ASSERT_NE(it, blocks.end()) << "a block released that is not out";
         blocks.erase(it);
     }
-    void AwaitWritable(uint32_t* block) override {
-        awaited.push_back(block);
-    }
+    void AwaitWritable(uint32_t* block) override { awaited.push_back(block); }
     bool Holds(const uint32_t* pixels) const {
         return std::any_of(blocks.begin(), blocks.end(),
                            [pixels](const auto& b) { return b.get() == pixels; });

@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, PaintsAlternateFrameByFrameWithRedrawLowExceptForTheScope
     // that paint copies even when it comes after the next frame (two frames, one paint).
     const int posted = system.paintsPosted;
     Frame();
-    EXPECT_EQ(system.paintsPosted, posted);     // its turn copies nothing: no paint at all
+    EXPECT_EQ(system.paintsPosted, posted); // its turn copies nothing: no paint at all
     Frame();
     EXPECT_EQ(system.paintsPosted, posted + 1); // its turn copies
     Frame();
@@ -429,13 +429,13 @@ TEST(WindowPlacement, AWindowNoScreenShowsGoesOntoTheNearestScreenAndAnyOtherSta
         Rect window;
         Point expected;
     } cases[] = {
-        {{50, 880, 418, 1039}, {50, 880}},           // on the first screen
-        {{1900, 1000, 2268, 1159}, {1900, 1000}},    // partly on it: stays as stored
-        {{2000, -300, 2368, -141}, {2000, -300}},    // partly on the second, above the first
-        {{-32000, -32000, -31632, -31841}, {0, 0}},  // a minimized window's corner
-        {{5000, 400, 5368, 559}, {2832, 400}},       // right of the second: inside its right edge
-        {{100, 5000, 468, 5159}, {100, 881}},        // below the first
-        {{-9000, 500, -5000, 9000}, {0, 0}},         // larger than any screen: its top-left part
+        {{50, 880, 418, 1039}, {50, 880}},          // on the first screen
+        {{1900, 1000, 2268, 1159}, {1900, 1000}},   // partly on it: stays as stored
+        {{2000, -300, 2368, -141}, {2000, -300}},   // partly on the second, above the first
+        {{-32000, -32000, -31632, -31841}, {0, 0}}, // a minimized window's corner
+        {{5000, 400, 5368, 559}, {2832, 400}},      // right of the second: inside its right edge
+        {{100, 5000, 468, 5159}, {100, 881}},       // below the first
+        {{-9000, 500, -5000, 9000}, {0, 0}},        // larger than any screen: its top-left part
         {{INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX}, {3190, 814}}, // an edited file
     };
     for (const auto& c : cases) {

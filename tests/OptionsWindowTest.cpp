@@ -59,8 +59,10 @@ private slots:
                 continue;
             }
             const int needed = label->fontMetrics().horizontalAdvance(label->text());
-            QVERIFY2(needed <= label->width(),
-                     qPrintable(label->text() + QStringLiteral(": %1 of %2 pixels").arg(needed).arg(label->width())));
+            QVERIFY2(
+                needed <= label->width(),
+                qPrintable(label->text() +
+                           QStringLiteral(": %1 of %2 pixels").arg(needed).arg(label->width())));
             ++checked;
         }
         for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {

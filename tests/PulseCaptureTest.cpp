@@ -144,7 +144,8 @@ TEST_P(PulseCaptureTest, WhatIsPlayingIsTheDefaultSinksMonitorAndFollowsItsChang
         // A sink made a moment ago may take two seconds before its monitor delivers.
         Pump(device, playing ? 5.0 : 4.0, [&] { return playing && heard(analyser); });
         EXPECT_GT(analyser.frames, playing ? 0 : 20) << "case " << static_cast<int>(source);
-        EXPECT_EQ(heard(analyser), playing) << "peak " << analyser.peak << ", level " << analyser.level;
+        EXPECT_EQ(heard(analyser), playing)
+            << "peak " << analyser.peak << ", level " << analyser.level;
         buffers.FreeCaptureBuffers(device);
     }
 
@@ -205,9 +206,8 @@ TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
         setenv("PULSE_SOURCE", "no_such_source", 1);
         PulseCaptureDevice device;
         Analyser analyser;
-        EXPECT_EQ(device.Open(analyser), GetParam() == test::ServerKind::PulseAudio
-                                             ? CaptureBadDeviceId
-                                             : CaptureOk);
+        EXPECT_EQ(device.Open(analyser),
+                  GetParam() == test::ServerKind::PulseAudio ? CaptureBadDeviceId : CaptureOk);
         unsetenv("PULSE_SOURCE");
     }
     server.Stop();
@@ -216,12 +216,12 @@ TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
     EXPECT_EQ(device.Open(analyser), CaptureNoDriver);
     // The server's answers that cannot be provoked here, by their PulseAudio numbers.
     const std::pair<int, int> codes[] = {
-        {1, CaptureAllocated},  // access
-        {26, CaptureAllocated}, // busy
-        {3, CaptureBadFormat},    // invalid argument
-        {19, CaptureBadFormat},   // not supported
-        {7, CaptureErrorOther},      // protocol
-        {10, CaptureErrorOther},     // internal
+        {1, CaptureAllocated},   // access
+        {26, CaptureAllocated},  // busy
+        {3, CaptureBadFormat},   // invalid argument
+        {19, CaptureBadFormat},  // not supported
+        {7, CaptureErrorOther},  // protocol
+        {10, CaptureErrorOther}, // internal
     };
     for (auto [error, code] : codes) {
         EXPECT_EQ(PulseCaptureDevice::CodeForPulseError(error), code) << error;
@@ -256,7 +256,9 @@ TEST_P(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
 INSTANTIATE_TEST_SUITE_P(Servers, PulseCaptureTest,
                          ::testing::Values(test::ServerKind::PulseAudio,
                                            test::ServerKind::PipeWire),
-                         [](const auto& server) { return std::string(test::NameOf(server.param)); });
+                         [](const auto& server) {
+                             return std::string(test::NameOf(server.param));
+                         });
 
 } // namespace
 } // namespace ondrel

@@ -114,10 +114,10 @@ TEST_F(SettingsFileTest, SaveWritesExactlyTheStoredKeysInOrder) {
     s.Digital.BandSize = 15;
     ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
     EXPECT_EQ(Saved(), "[MAIN]\nMODE=106\nPOWER=100\nREDRAWLOW=0\nWIN_X=-20\nWIN_Y=880\n"
-                      "MostTop=0\nNoFrame=0\nLevelSmooth=1\nDecreaseQuantity=0\nOnFilter=1\n"
-                      "[SIZE]\nANALOGX=240\nANALOGY=60\nDECIBELX=190\nDECIBELY=34\n"
-                      "SCOPEX=181\nSCOPEY=64\nTRACEX=120\nTRACEY=83\nDIGITALX=180\n"
-                      "DIGITALY=64\n[DIGITAL]\nLeftReversal=0\nRightReversal=1\nColorStyle=0\n");
+                       "MostTop=0\nNoFrame=0\nLevelSmooth=1\nDecreaseQuantity=0\nOnFilter=1\n"
+                       "[SIZE]\nANALOGX=240\nANALOGY=60\nDECIBELX=190\nDECIBELY=34\n"
+                       "SCOPEX=181\nSCOPEY=64\nTRACEX=120\nTRACEY=83\nDIGITALX=180\n"
+                       "DIGITALY=64\n[DIGITAL]\nLeftReversal=0\nRightReversal=1\nColorStyle=0\n");
 
     Settings again = Load();
     EXPECT_EQ(again.Mode, IDM_TRACE);

@@ -35,8 +35,9 @@ public:
             std::filesystem::create_directories(folder_ / sub);
             std::filesystem::permissions(folder_ / sub, std::filesystem::perms::owner_all);
         }
-        socket_ = kind_ == ServerKind::PulseAudio ? (folder_ / "native").string()
-                                                  : (folder_ / "runtime" / "pulse" / "native").string();
+        socket_ = kind_ == ServerKind::PulseAudio
+                      ? (folder_ / "native").string()
+                      : (folder_ / "runtime" / "pulse" / "native").string();
     }
     ~SoundServer() {
         Stop();
@@ -59,33 +60,33 @@ public:
         setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
         const bool started = kind_ == ServerKind::PulseAudio ? StartPulseAudio() : StartPipeWire();
         if (started) {
-            silence_ = Spawn({"pacat", "--playback", "--device=ondrel_test", "--latency-msec=20",
-                              "/dev/zero"},
-                             false);
+            silence_ = Spawn(
+                {"pacat", "--playback", "--device=ondrel_test", "--latency-msec=20", "/dev/zero"},
+                false);
         }
         return started;
     }
 
     // Plays the raw S16LE stereo 22050 Hz file at `path` into `sink`; returns the player.
     pid_t Play(const std::string& path, const std::string& sink = "ondrel_test") {
-        return Spawn({"pacat", "--playback", "--device=" + sink, "--format=s16le",
-                      "--rate=22050", "--channels=2", "--latency-msec=20", path},
+        return Spawn({"pacat", "--playback", "--device=" + sink, "--format=s16le", "--rate=22050",
+                      "--channels=2", "--latency-msec=20", path},
                      false);
     }
 
     // Adds another null sink like the first, once the server lists it.
     bool AddSink(const std::string& name) {
-        const std::string load = "pactl load-module module-null-sink sink_name=" + name +
-                                 " rate=22050 channels=2 sink_properties=device.description=" +
-                                 name + " >/dev/null 2>&1";
+        const std::string load =
+            "pactl load-module module-null-sink sink_name=" + name +
+            " rate=22050 channels=2 sink_properties=device.description=" + name +
+            " >/dev/null 2>&1";
         const std::string listed = "pactl list short sinks | grep -q '\\b" + name + "\\b'";
         if (std::system(load.c_str()) != 0 || !WaitFor(listed.c_str(), 100)) {
             return false;
         }
         // Its own silent player, so it renders in small blocks as the first one does.
-        players_.push_back(Spawn({"pacat", "--playback", "--device=" + name,
-                                  "--latency-msec=20", "/dev/zero"},
-                                 false));
+        players_.push_back(Spawn(
+            {"pacat", "--playback", "--device=" + name, "--latency-msec=20", "/dev/zero"}, false));
         const std::string running =
             "pactl list short sinks | grep '\\b" + name + "\\b' | grep -q RUNNING";
         return WaitFor(running.c_str(), 100);
@@ -162,9 +163,8 @@ private:
         const std::string bus = "unix:path=" + (folder_ / "runtime" / "bus").string();
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         if (bus_ <= 0) {
-            bus_ = Spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                          "--address=" + bus},
-                         true);
+            bus_ = Spawn(
+                {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus}, true);
             const std::string ready = "test -S " + (folder_ / "runtime" / "bus").string();
             if (!WaitFor(ready.c_str(), 100)) {
                 return false;

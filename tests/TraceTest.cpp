@@ -149,15 +149,13 @@ TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
     struct Size {
         int w, h;
     };
-    const Size sizes[] = {{360, 256}, {640, 512}, {900, 700}, {200, 600},
-                          {700, 100}, {1, 1},     {641, 511}, {333, 257},
-                          {320, 128}, {321, 90},  {1000, 50}, {7, 300}};
+    const Size sizes[] = {{360, 256}, {640, 512}, {900, 700}, {200, 600}, {700, 100}, {1, 1},
+                          {641, 511}, {333, 257}, {320, 128}, {321, 90},  {1000, 50}, {7, 300}};
     std::mt19937 random(11);
     std::uniform_real_distribution<double> coefficient(-14, 14);
-    for (const auto& [mode, vector] : {std::pair{StretchMode::WhiteOnBlack, true},
-                                       std::pair{StretchMode::Plain, true},
-                                       std::pair{StretchMode::WhiteOnBlack, false},
-                                       std::pair{StretchMode::Plain, false}}) {
+    for (const auto& [mode, vector] :
+         {std::pair{StretchMode::WhiteOnBlack, true}, std::pair{StretchMode::Plain, true},
+          std::pair{StretchMode::WhiteOnBlack, false}, std::pair{StretchMode::Plain, false}}) {
         TraceState state;
         state.vectorColumns = vector;
         Surface view(1000, 800), reference(1000, 800), history(640, 512);
@@ -178,8 +176,8 @@ TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
                     if (size.h > 80) {
                         DrawChannelCaptions(reference, 20, 12, 20, (size.h - 6) / 2 + 14);
                     }
-                    ASSERT_TRUE(std::equal(view.pixels(), view.pixels() + 1000 * 800,
-                                           reference.pixels()))
+                    ASSERT_TRUE(
+                        std::equal(view.pixels(), view.pixels() + 1000 * 800, reference.pixels()))
                         << "frame " << frame << ", " << size.w << " x " << size.h << ", mode "
                         << static_cast<int>(mode) << (vector ? ", vector" : ", one by one");
                 }

@@ -57,7 +57,8 @@ bool WritePng(std::FILE* file, const uint32_t* pixels, int width, int height, in
     std::vector<unsigned char> header;
     PutBigEndian(header, static_cast<uint32_t>(width));
     PutBigEndian(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter method, no interlace
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, no filter method, no interlace
     if (!WriteChunk(file, "IHDR", header)) {
         return false;
     }

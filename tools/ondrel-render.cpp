@@ -158,7 +158,8 @@ public:
         pipeline_.SetResizePending();
 
         std::error_code error;
-        perFrame_ = !options_.out.empty() && std::filesystem::is_directory(PathFromUtf8(options_.out), error);
+        perFrame_ = !options_.out.empty() &&
+                    std::filesystem::is_directory(PathFromUtf8(options_.out), error);
         if (!options_.out.empty() && !perFrame_ &&
             PathFromUtf8(options_.out).extension() != ".png") {
             Fail("--out " + options_.out + ": expected a .png file or an existing directory");

@@ -24,7 +24,7 @@ constexpr Argb NeedleArgb = MakeArgb(255, 250, 100, 100);
 Font DialFont(int height, bool underline) {
     constexpr int Bold = 700, TrueTypePrecision = 4, DraftQuality = 1, ScriptFamily = 64;
     return MakeFont(height, 0, 0, 0, Bold, true, underline, false, 0, TrueTypePrecision, 0,
-                      DraftQuality, ScriptFamily, nullptr);
+                    DraftQuality, ScriptFamily, nullptr);
 }
 
 void ScalePointsOf(const AnalogLayout& layout, int pivotX, PointF (&points)[ScalePoints]) {

@@ -89,7 +89,7 @@ bool FitBackground(DecibelState& state, int w, int h) {
         cache.SetTextColour(White);
         if (h > 40) {
             cache.WriteText(-140 - static_cast<int>(-0.5 * w), 1 - static_cast<int>(-0.38 * h),
-                          DecibelTitle);
+                            DecibelTitle);
         }
         cache.WriteText(10, layout.rowTopL, "L");
         cache.WriteText(10, layout.rowTopR, "R");

@@ -257,8 +257,8 @@ void Surface::StretchStarts(std::vector<int>& start, int target, int source) {
     start.resize(static_cast<size_t>(target) + 1);
     for (int d = 0; d <= target; ++d) {
         const long long scaled = static_cast<long long>(d) * source;
-        start[d] = static_cast<int>(target < source ? (scaled + target - 1) / target
-                                                    : scaled / target);
+        start[d] =
+            static_cast<int>(target < source ? (scaled + target - 1) / target : scaled / target);
     }
 }
 

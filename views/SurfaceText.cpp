@@ -43,10 +43,9 @@ const TextCellCache::Cell& TextCellCache::CellFor(std::string_view text, const F
 void TextCellCache::Evict() {
     while (cells_.size() > MaxCells || (cells_.size() > 1 && bytes_ > MaxBytes)) {
         // The newest cell is last and used most recently, so it is never the one chosen.
-        auto oldest = std::min_element(cells_.begin(), cells_.end() - 1,
-                                       [](const Cell& a, const Cell& b) {
-                                           return a.lastUse < b.lastUse;
-                                       });
+        auto oldest =
+            std::min_element(cells_.begin(), cells_.end() - 1,
+                             [](const Cell& a, const Cell& b) { return a.lastUse < b.lastUse; });
         bytes_ -= oldest->pixels.size() * sizeof(uint32_t);
         cells_.erase(oldest);
     }

@@ -89,8 +89,8 @@ void DrawScaledColumns(Surface& target, TraceState& state, int width) {
     const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && state.scaledHeight < H;
     const int* start = state.columnStart.data();
     for (int dy = 0; dy < rows; ++dy) {
-        const uint32_t* from = state.scaled.pixels() + static_cast<size_t>(dy) * (2 * W) +
-                               state.newest + 1;
+        const uint32_t* from =
+            state.scaled.pixels() + static_cast<size_t>(dy) * (2 * W) + state.newest + 1;
         uint32_t* to = target.pixels() + static_cast<size_t>(dy) * target.width();
         if (dy > 0 && !orRows && state.rowStart[dy] == state.rowStart[dy - 1]) {
             // An enlarged row repeats the one above it.

@@ -31,7 +31,6 @@ inline constexpr int CaptureNoDriver = 6;
 inline constexpr int CaptureNoMemory = 7;
 inline constexpr int CaptureBadFormat = 32;
 
-
 // One buffer's header: the data pointer is the only field the frame pipeline reads.
 struct CaptureHeader {
     unsigned char* data = nullptr;

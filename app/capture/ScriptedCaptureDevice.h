@@ -11,8 +11,7 @@ namespace ondrel {
 // asked to do, and hands back whatever samples the test delivers.
 class ScriptedCaptureDevice : public QueuedCaptureDevice {
 public:
-    explicit ScriptedCaptureDevice(int recordingResult = CaptureOk,
-                                   int playingResult = CaptureOk)
+    explicit ScriptedCaptureDevice(int recordingResult = CaptureOk, int playingResult = CaptureOk)
         : openResult(recordingResult), playingOpenResult(playingResult) {}
 
     void SelectSource(CaptureSource source) override { selected = source; }

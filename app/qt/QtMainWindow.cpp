@@ -4,12 +4,12 @@
 #include "app/qt/X11Presenter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QActionGroup>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -479,8 +479,8 @@ void QtMainWindow::PaintDirectly() {
         // Shown from the memory it was drawn in, when it is the X server's too.
         const uint32_t frame = BorderColour().rgb() & 0xFFFFFFu;
         if (presenter_->PutPicture(window, picture_->pixels(), picture_->width(),
-                                   picture_->height(), pictureSize_.width(),
-                                   pictureSize_.height(), width(), height(), Border(), frame)) {
+                                   picture_->height(), pictureSize_.width(), pictureSize_.height(),
+                                   width(), height(), Border(), frame)) {
             return;
         }
         size_t stride = 0;

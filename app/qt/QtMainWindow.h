@@ -121,7 +121,7 @@ private:
     QImage shown_;
     CompositorWatch compositorWatch_;
     std::unique_ptr<X11Presenter> presenter_;
-    bool logicPainted_ = false;      // the next paint event only shows what is there
+    bool logicPainted_ = false; // the next paint event only shows what is there
 };
 
 } // namespace ondrel

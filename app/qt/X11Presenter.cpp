@@ -55,9 +55,8 @@ bool HasWordPixels(const xcb_setup_t* setup, uint8_t depth) {
 } // namespace
 
 X11Presenter::X11Presenter() {
-    auto* x11 = qGuiApp != nullptr
-                    ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                    : nullptr;
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                   : nullptr;
     if (x11 == nullptr) {
         return;
     }
@@ -175,8 +174,8 @@ bool X11Presenter::Finished(Image& image, bool wait) {
 
 uint32_t* X11Presenter::Frame(uintptr_t window, int width, int height, size_t& stride) {
     pending_ = -1;
-    if (!hasShm_ || broken_ || width <= 0 || height <= 0 || width > 32767 ||
-        height > 32767 || !Suits(window)) {
+    if (!hasShm_ || broken_ || width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+        !Suits(window)) {
         return nullptr;
     }
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
@@ -216,8 +215,8 @@ void X11Presenter::Put() {
     Image& image = images_[pending_];
     pending_ = -1;
     const auto w = static_cast<uint16_t>(width_), h = static_cast<uint16_t>(height_);
-    xcb_shm_put_image(connection_, static_cast<xcb_window_t>(window_), gc_, w, h, 0, 0, w, h, 0,
-                      0, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
+    xcb_shm_put_image(connection_, static_cast<xcb_window_t>(window_), gc_, w, h, 0, 0, w, h, 0, 0,
+                      depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, image.segment, 0);
     MarkBusy(image);
 }
 

@@ -90,8 +90,8 @@ private:
     Image images_[2];
     std::vector<Image> blocks_; // the PixelMemory's blocks
     uint32_t foreground_ = 0;   // the graphics context's fill colour, 0xRRGGBB
-    int next_ = 0;     // the image Frame hands out next
-    int pending_ = -1; // the image Frame handed out, until Put
+    int next_ = 0;              // the image Frame hands out next
+    int pending_ = -1;          // the image Frame handed out, until Put
     int width_ = 0, height_ = 0;
 };
 

@@ -17,8 +17,8 @@ namespace ondrel {
 static_assert(StylePopup == WS_POPUP && StyleVisible == WS_VISIBLE && StyleCaption == WS_CAPTION &&
               StyleBorder == WS_BORDER && StyleSysMenu == WS_SYSMENU &&
               StyleThickFrame == WS_THICKFRAME && StyleMinimizeBox == WS_MINIMIZEBOX);
-static_assert(FramedStyle == (WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                              WS_MINIMIZEBOX));
+static_assert(FramedStyle ==
+              (WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX));
 static_assert(FramelessStyle == (WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU));
 static_assert(CreationStyle == (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME));
 static_assert(CommandSize == SC_SIZE && CommandMove == SC_MOVE && CommandMinimize == SC_MINIMIZE &&

@@ -14,11 +14,11 @@ namespace ondrel {
 namespace {
 
 // SetWindowPos flags, as the logic's calls name them.
-constexpr UINT ResizeFlags = SWP_NOMOVE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER;            // 0x302
+constexpr UINT ResizeFlags = SWP_NOMOVE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER; // 0x302
 constexpr UINT ShowFrameFlags =
-    SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOOWNERZORDER; // 0x263
+    SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOOWNERZORDER;   // 0x263
 constexpr UINT FrameFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED; // 0x27
-constexpr UINT BandFlags = SWP_NOMOVE | SWP_NOSIZE;                                     // 3
+constexpr UINT BandFlags = SWP_NOMOVE | SWP_NOSIZE;                                    // 3
 
 static_assert(ResizeFlags == 0x302 && ShowFrameFlags == 0x263 && FrameFlags == 0x27 &&
               BandFlags == 3);
@@ -54,8 +54,8 @@ bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
     const std::wstring title = WideOf(MainWindowTitle);
     // The handle WM_NCCREATE stored is the window's only while it exists: a creation that
     // fails after it (a WM_CREATE returning -1) leaves it dangling, and only the result says so.
-    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y,
-                                         0, 0, nullptr, nullptr, instance_, this);
+    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y, 0,
+                                         0, nullptr, nullptr, instance_, this);
     window_ = created;
     return created != nullptr;
 }
@@ -63,8 +63,8 @@ bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
 LRESULT CALLBACK Win32MainWindow::MainWndProc(HWND window, UINT message, WPARAM wParam,
                                               LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<Win32MainWindow*>(
-            reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        auto* self =
+            static_cast<Win32MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         self->window_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
@@ -301,8 +301,8 @@ int Win32MainWindow::TrackPopupMenu(Point at) {
 }
 
 void Win32MainWindow::SetMoveCursor() {
-    SetCursor(static_cast<HCURSOR>(LoadImageW(nullptr, MAKEINTRESOURCEW(32646), IMAGE_CURSOR, 0,
-                                              0, LR_SHARED | LR_DEFAULTSIZE)));
+    SetCursor(static_cast<HCURSOR>(LoadImageW(nullptr, MAKEINTRESOURCEW(32646), IMAGE_CURSOR, 0, 0,
+                                              LR_SHARED | LR_DEFAULTSIZE)));
 }
 
 void Win32MainWindow::StartSystemMove() {

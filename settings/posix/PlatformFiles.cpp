@@ -21,8 +21,8 @@ std::string UniqueSuffix() {
     static std::atomic<unsigned> count{0};
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.%llu.tmp", static_cast<long>(getpid()),
-                  count++, static_cast<unsigned long long>(now) % 1000000007ULL);
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.%llu.tmp", static_cast<long>(getpid()), count++,
+                  static_cast<unsigned long long>(now) % 1000000007ULL);
     return suffix;
 }
 

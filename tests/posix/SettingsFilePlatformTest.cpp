@@ -138,7 +138,8 @@ TEST_F(SettingsFileTest, WithNowhereToWriteTheDefaultsRunAndNothingIsSaved) {
     const std::filesystem::path notAFolder = folder_.path() / "program";
     std::ofstream(notAFolder) << "x";
     // Neither a usable XDG_CONFIG_HOME (a file, or a relative name) nor any home folder.
-    for (const char* xdgValue : {notAFolder.c_str(), "relative/config", static_cast<const char*>(nullptr)}) {
+    for (const char* xdgValue :
+         {notAFolder.c_str(), "relative/config", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(xdgValue ? xdgValue : "(unset)");
         ScopedEnvironment xdg("XDG_CONFIG_HOME", xdgValue);
         ScopedEnvironment home("HOME", nullptr);

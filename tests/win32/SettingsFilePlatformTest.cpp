@@ -51,8 +51,8 @@ TEST_F(SettingsFileTest, PathIsBesideTheProgramOrUnderAppDataWhenThatIsNotWritab
         EXPECT_TRUE(std::filesystem::is_directory(appData / "Ondrel"));
     }
     // No usable APPDATA (unset, relative, a file): nowhere, and nothing is saved.
-    for (const wchar_t* value : {static_cast<const wchar_t*>(nullptr), L"relative\\folder",
-                                 notAFolder.c_str()}) {
+    for (const wchar_t* value :
+         {static_cast<const wchar_t*>(nullptr), L"relative\\folder", notAFolder.c_str()}) {
         ScopedEnvironment roaming(L"APPDATA", value);
         const std::filesystem::path nowhere = SettingsPathFor(notAFolder);
         EXPECT_TRUE(nowhere.empty()) << nowhere;

@@ -35,8 +35,7 @@ void StartRenderPlatform(int argc, char** argv) {
         std::make_unique<QGuiApplication>(count, argv);
 }
 
-bool SavePicture(const std::filesystem::path& path, const Surface& picture, int width,
-                 int height) {
+bool SavePicture(const std::filesystem::path& path, const Surface& picture, int width, int height) {
     const QImage whole(reinterpret_cast<const uchar*>(picture.pixels()), picture.width(),
                        picture.height(), picture.width() * 4, QImage::Format_RGB32);
     const QImage view =

@@ -19,8 +19,7 @@ void StartRenderPlatform(int, char**) {
     SetConsoleOutputCP(CP_UTF8);
 }
 
-bool SavePicture(const std::filesystem::path& path, const Surface& picture, int width,
-                 int height) {
+bool SavePicture(const std::filesystem::path& path, const Surface& picture, int width, int height) {
     std::FILE* file = OpenFileForWriting(path);
     if (file == nullptr) {
         return false;

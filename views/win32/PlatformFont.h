@@ -20,14 +20,12 @@ public:
             return;
         }
         const std::wstring face = WideOf(font.face);
-        handle_ = CreateFontW(font.height, font.width, font.escapement, font.orientation,
-                              font.weight, font.italic, font.underline, font.strikeOut,
-                              static_cast<DWORD>(font.charSet),
-                              static_cast<DWORD>(font.outPrecision),
-                              static_cast<DWORD>(font.clipPrecision),
-                              static_cast<DWORD>(font.quality),
-                              static_cast<DWORD>(font.pitchAndFamily),
-                              face.empty() ? nullptr : face.c_str());
+        handle_ = CreateFontW(
+            font.height, font.width, font.escapement, font.orientation, font.weight, font.italic,
+            font.underline, font.strikeOut, static_cast<DWORD>(font.charSet),
+            static_cast<DWORD>(font.outPrecision), static_cast<DWORD>(font.clipPrecision),
+            static_cast<DWORD>(font.quality), static_cast<DWORD>(font.pitchAndFamily),
+            face.empty() ? nullptr : face.c_str());
         owned_ = true;
     }
     ~PlatformFont() {

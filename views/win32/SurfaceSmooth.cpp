@@ -192,8 +192,8 @@ void Surface::SmoothText(double x, double y, std::string_view text, const Font& 
     if (gpFont != nullptr) {
         const std::wstring wide = WideOf(text);
         const Gdiplus::RectF box(static_cast<float>(x), static_cast<float>(y), 0, 0);
-        gp::GdipDrawString(sp.graphics(), wide.c_str(), static_cast<INT>(wide.size()), gpFont,
-                           &box, nullptr, sp.Brush(colour));
+        gp::GdipDrawString(sp.graphics(), wide.c_str(), static_cast<INT>(wide.size()), gpFont, &box,
+                           nullptr, sp.Brush(colour));
         gp::GdipDeleteFont(gpFont);
     }
     SelectObject(dc, old);

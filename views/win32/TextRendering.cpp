@@ -43,7 +43,8 @@ TextExtent MeasureTextCell(std::string_view text, const Font& font) {
     TextContext context(font);
     SIZE size{};
     GetTextExtentPoint32W(context.dc(), wide.c_str(), static_cast<int>(wide.size()), &size);
-    return {size.cx > 0 ? static_cast<int>(size.cx) : 0, size.cy > 0 ? static_cast<int>(size.cy) : 0};
+    return {size.cx > 0 ? static_cast<int>(size.cx) : 0,
+            size.cy > 0 ? static_cast<int>(size.cy) : 0};
 }
 
 void RenderTextCell(uint32_t* pixels, int width, int height, std::string_view text,
@@ -58,8 +59,7 @@ void RenderTextCell(uint32_t* pixels, int width, int height, std::string_view te
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    const HBITMAP bitmap =
-        CreateDIBSection(context.dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HBITMAP bitmap = CreateDIBSection(context.dc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap == nullptr || bits == nullptr) {
         return; // the cell keeps its background
     }

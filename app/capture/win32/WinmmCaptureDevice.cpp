@@ -35,8 +35,8 @@ MMRESULT WinmmCaptureDevice::OpenDevice() {
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     format.wBitsPerSample = CaptureBitsPerSample;
     format.cbSize = 0;
-    const MMRESULT result = waveInOpen(&device_, 0, &format,
-                                       reinterpret_cast<DWORD_PTR>(window_), 0, CALLBACK_WINDOW);
+    const MMRESULT result =
+        waveInOpen(&device_, 0, &format, reinterpret_cast<DWORD_PTR>(window_), 0, CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
         device_ = nullptr;
     }
