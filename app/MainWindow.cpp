@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/PictureHash.h"
 #include "app/WindowPlacement.h"
 #include "app/capture/CaptureErrors.h"
 #include "settings/SettingsFile.h"
@@ -134,6 +135,7 @@ bool MainWindow::OnSize(int sizeType) {
         pipeline_.SetCurrentViewSize(size);
     }
     pipeline_.SetResizePending();
+    shownValid_ = false; // the window changed: the next frame is shown whatever it holds
     return true;
 }
 
@@ -145,6 +147,10 @@ bool MainWindow::TakePaintTurn() {
 
 void MainWindow::CopyBackBuffer() {
     const ViewSize* size = pipeline_.currentViewSize();
+    // What the screen shows from now on: the last frame drawn, unless a resize since means the
+    // BackBuffer holds none yet.
+    shownValid_ = frameDrawn_ && !pipeline_.resizePending();
+    shownHash_ = frameHash_;
     const OpaquePixels opaque =
         settings_.Mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None;
     system_.CopyToWindow(pipeline_.backBuffer(), ClampViewDimension(size->Width),
@@ -154,11 +160,20 @@ void MainWindow::CopyBackBuffer() {
 // Paints alternate frame by frame, whether or not the platform merges two posted paints into
 // one: each frame takes its turn when it is drawn (RequestPaint), and a paint the platform
 // sends between frames takes one here.
+//
+// A frame that shows exactly what the screen shows already (at rest: silence, the levels and
+// the trace's history settled) takes its turn but is not put on the screen again. The views
+// still draw every frame, so peaks, smoothing and the trace evolve as they always do; a paint
+// the platform asks for (an expose) always copies.
 void MainWindow::RequestPaint() {
-    if (pipeline_.currentViewSize() == nullptr) {
+    const ViewSize* size = pipeline_.currentViewSize();
+    if (size == nullptr) {
         return; // no view: nothing new to show (a paint the platform asks for still comes)
     }
-    if (TakePaintTurn()) {
+    frameHash_ = PictureHash(pipeline_.backBuffer(), ClampViewDimension(size->Width),
+                             ClampViewDimension(size->Height));
+    frameDrawn_ = true;
+    if (TakePaintTurn() && !(shownValid_ && frameHash_ == shownHash_)) {
         copyPending_ = true;
         system_.PostPaint();
     }

@@ -66,6 +66,12 @@ private:
     CaptureBuffers buffers_;
     bool paintToggle_ = false;
     bool copyPending_ = false; // a frame's posted paint, whose turn was taken, copies
+    // The fingerprint of the last frame drawn, and of what the screen shows (valid once a
+    // drawn frame was copied): equal ones mean a frame has nothing new to show.
+    uint64_t frameHash_ = 0;
+    bool frameDrawn_ = false;
+    uint64_t shownHash_ = 0;
+    bool shownValid_ = false;
 
     // Opens the capture device on Settings::Source and queues the buffers. When what is
     // playing cannot be recorded, it says so and opens the recording device instead. The

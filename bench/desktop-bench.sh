@@ -10,7 +10,7 @@
 # Each view runs with each source of the menu (BENCH_SOURCES, default "0 1"): 0 the recording
 # device (the server's default source, the sink's monitor here), 1 what is playing (the monitor
 # of the default sink, found through the server): the same kind of stream, so the same figures
-# are expected.
+# are expected. The rows "silence" are the views at rest: no tone, measured once settled.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
@@ -60,13 +60,13 @@ thread_ticks() { # pid
     } END { print gui + capture + other, gui + 0, capture + 0, other + 0 }' /proc/"$1"/task/*/stat
 }
 
-measure() { # build view source: prints "total gui capture other" as % of one core
-    local build=$1 mode=$2 source=$3 app before after
+measure() { # build view source [settle]: prints "total gui capture other" as % of one core
+    local build=$1 mode=$2 source=$3 settle=${4:-3} app before after
     printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
         >"$work/$build/Program Data/Level.dat"
     "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
     app=$!
-    sleep 3 # start-up and the first frames are not the steady state
+    sleep "$settle" # start-up and the first frames are not the steady state
     before=$(thread_ticks "$app")
     sleep "$seconds"
     after=$(thread_ticks "$app")
@@ -101,8 +101,17 @@ bench_server() { # server
     done
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
+    # At rest: silence, measured once every view has settled (the trace's history takes 640
+    # frames, 15 s, to scroll the last sound out).
+    for round in $(seq "$rounds"); do
+        for mode in $views; do
+            for build in "${builds[@]}"; do
+                echo "$(measure "$build" "$mode" 0 17)" >>"$work/$server-$build-$mode-silence"
+            done
+        done
+    done
     for mode in $views; do
-        for source in $sources; do
+        for source in $sources silence; do
             printf '%-11s %-5s %-6s' "$server" "$mode" "$source"
             for build in "${builds[@]}"; do
                 for column in 1 2 3 4; do

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -37,10 +39,23 @@ protected:
         created = main->OnCreate();
         system.DeliverPosted();
     }
-    void Frame() {
+    // A frame whose picture differs from the one before: a tone on the left and silence take
+    // turns, so levels rise and fall.
+    void Frame() { ++frames % 2 == 1 ? Tone() : Silence(); }
+    void Tone() {
+        std::vector<unsigned char> bytes(CaptureBufferBytes, 0);
+        for (size_t i = 0; i < bytes.size() / 4; ++i) {
+            const auto v = static_cast<int16_t>(
+                12000 * std::sin(2 * 3.141592653589793 * 40 * static_cast<double>(i) / 512.0));
+            std::memcpy(bytes.data() + 4 * i, &v, 2);
+        }
+        device->Deliver(bytes.data(), bytes.size());
+    }
+    void Silence() {
         std::vector<unsigned char> bytes(CaptureBufferBytes, 0);
         device->Deliver(bytes.data(), bytes.size());
     }
+    int frames = 0;
 
     test::TempFolder folder;
     std::filesystem::path path = folder.path() / "Level.dat";
@@ -151,6 +166,55 @@ TEST_F(MainWindowTest, NoViewCreatesAnEmptyWindow) {
     for (int id = IDM_DECIBEL; id <= IDM_SCOPE; ++id) {
         EXPECT_FALSE(system.Checked(id));
     }
+}
+
+TEST_F(MainWindowTest, AFrameThatShowsNothingNewIsNotPutOnTheScreenAgain) {
+    // Silence: the first frames settle, then every frame draws the same picture.
+    for (const int mode : {IDM_DECIBEL, IDM_SPECTRUM, IDM_SCOPE}) {
+        SCOPED_TRACE(mode);
+        system = RecordingWindowSystem();
+        settings.Mode = mode;
+        Create();
+        system.DeliverPosted();
+        for (int i = 0; i < 30; ++i) {
+            Silence();
+            main->OnPaint(); // the posted paint, if any
+        }
+        const int posted = system.paintsPosted, copies = system.copies;
+        for (int i = 0; i < 10; ++i) {
+            Silence();
+        }
+        EXPECT_EQ(system.paintsPosted, posted) << "a picture the screen shows was posted again";
+        main->OnPaint(); // an expose: always answered
+        EXPECT_EQ(system.copies, copies + 1);
+        Tone(); // sound: shown at once
+        EXPECT_EQ(system.paintsPosted, posted + 1);
+        main->OnPaint();
+        Silence(); // levels falling: still new pictures
+        EXPECT_EQ(system.paintsPosted, posted + 2);
+    }
+}
+
+TEST_F(MainWindowTest, TheTraceAtRestStopsOnlyOnceItsHistoryIsBlack) {
+    settings.Mode = IDM_TRACE;
+    Create();
+    system.DeliverPosted();
+    for (int i = 0; i < 20; ++i) {
+        Tone(); // a history with sound in it
+        main->OnPaint();
+    }
+    // The sound scrolls out over the 640 frames of the history; every frame until then is new.
+    int lastPosted = 0;
+    for (int i = 1; i <= 700; ++i) {
+        const int before = system.paintsPosted;
+        Silence();
+        if (system.paintsPosted > before) {
+            lastPosted = i;
+            main->OnPaint();
+        }
+    }
+    EXPECT_GE(lastPosted, 620) << "the trace stopped showing frames before its history was black";
+    EXPECT_LE(lastPosted, 660);
 }
 
 TEST_F(MainWindowTest, NoViewPostsNoPaintForFramesThatShowNothing) {

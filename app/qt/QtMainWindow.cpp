@@ -451,6 +451,9 @@ bool QtMainWindow::CopyPictureIntoBackingStore() {
 }
 
 void QtMainWindow::PostPaint() {
+    if (isMinimized()) {
+        return; // nothing to see; the window's expose shows the picture when it comes back
+    }
     QWindow* window = windowHandle();
     if (translucent_ || destroyed_ || window == nullptr || !isVisible() ||
         window->devicePixelRatio() != 1.0 || (presenter_ != nullptr && !presenter_->Usable())) {

@@ -246,6 +246,9 @@ std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
 }
 
 void Win32MainWindow::PostPaint() {
+    if (IsIconic(window_)) {
+        return; // nothing to see; restoring the window paints it
+    }
     PostMessageW(window_, WM_PAINT, 0, 0);
 }
 
