@@ -1,5 +1,7 @@
 #include "app/qt/CompositorWatch.h"
 
+#include "app/qt/X11Desktop.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -8,7 +10,6 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
-#include <string>
 
 namespace ondrel {
 
@@ -35,21 +36,12 @@ bool CompositorWatch::Start(std::function<void(bool running)> changed) {
         xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
         nullptr));
 
-    int display = 0, screenNumber = 0;
-    char* host = nullptr;
-    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) != 0) {
-        std::free(host);
-    }
     // Made if no compositor ever named it, so that the first one to start is seen.
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    if (atom == nullptr) {
+    int screenNumber = 0;
+    selection_ = CompositorSelection(connection, true, screenNumber);
+    if (selection_ == 0) {
         return false;
     }
-    selection_ = atom->atom;
-    std::free(atom);
 
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {

@@ -65,26 +65,35 @@ void SetAspectHint(QWindow* window, int ratio, int border) {
     xcb_flush(connection);
 }
 
+uint32_t CompositorSelection(xcb_connection_t* connection, bool create, int& screenNumber) {
+    int display = 0;
+    screenNumber = 0;
+    char* host = nullptr;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber) != 0) {
+        std::free(host);
+    }
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, create ? 0 : 1,
+                                              static_cast<uint16_t>(name.size()), name.c_str()),
+                              nullptr);
+    if (atom == nullptr) {
+        return 0;
+    }
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    return selection;
+}
+
 bool CompositorRunning() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr) {
         return true;
     }
     xcb_connection_t* connection = x11->connection();
-    int display = 0, screen = 0;
-    char* host = nullptr;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) != 0) {
-        std::free(host);
-    }
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    if (atom == nullptr) {
-        return false;
-    }
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
+    int screen = 0;
+    const xcb_atom_t selection = CompositorSelection(connection, false, screen);
     if (selection == XCB_ATOM_NONE) {
         return false; // nobody ever named it: no compositor has run
     }

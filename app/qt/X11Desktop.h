@@ -4,7 +4,10 @@
 // the user sizes the window, and whether a compositor runs. Elsewhere (Wayland) the first does
 // nothing and the second answers true: there a compositor always runs.
 
+#include <cstdint>
+
 class QWindow;
+struct xcb_connection_t;
 
 namespace ondrel {
 
@@ -17,5 +20,10 @@ void SetAspectHint(QWindow* window, int ratio, int border);
 // Whether a compositing manager runs on the window's screen (it owns the screen's
 // _NET_WM_CM_Sn selection): translucent windows blend only then. One round trip to the server.
 bool CompositorRunning();
+
+// The screen the display names, and the atom of its _NET_WM_CM_Sn selection, which a
+// compositor owns while it runs: made when `create` is set, else 0 when no compositor ever
+// named it. 0 also when the server does not answer.
+uint32_t CompositorSelection(xcb_connection_t* connection, bool create, int& screenNumber);
 
 } // namespace ondrel
