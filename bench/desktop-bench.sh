@@ -10,7 +10,9 @@
 # Each view runs with each source of the menu (BENCH_SOURCES, default "0 1"): 0 the recording
 # device (the server's default source, the sink's monitor here), 1 what is playing (the monitor
 # of the default sink, found through the server): the same kind of stream, so the same figures
-# are expected. The rows "silence" are the views at rest: no tone, measured once settled.
+# are expected. The rows "composited" run under a compositor (xcompmgr: the window translucent,
+# black as glass), with the recording device; the rows "silence" are the views at rest: no
+# tone, measured once settled, no compositor.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
@@ -99,6 +101,20 @@ bench_server() { # server
             done
         done
     done
+    # Under a compositor (xcompmgr): the window is translucent, black shows as glass; the
+    # recording device.
+    xcompmgr >/dev/null 2>&1 &
+    local compositor=$!
+    sleep 1
+    for round in $(seq "$rounds"); do
+        for mode in $views; do
+            for build in "${builds[@]}"; do
+                echo "$(measure "$build" "$mode" 0)" >>"$work/$server-$build-$mode-composited"
+            done
+        done
+    done
+    kill "$compositor" 2>/dev/null
+    wait "$compositor" 2>/dev/null
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
     # At rest: silence, measured once every view has settled (the trace's history takes 640
@@ -111,8 +127,8 @@ bench_server() { # server
         done
     done
     for mode in $views; do
-        for source in $sources silence; do
-            printf '%-11s %-5s %-6s' "$server" "$mode" "$source"
+        for source in $sources composited silence; do
+            printf '%-11s %-5s %-10s' "$server" "$mode" "$source"
             for build in "${builds[@]}"; do
                 for column in 1 2 3 4; do
                     printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' \
@@ -134,7 +150,7 @@ bench_server() { # server
 echo "CPU of one core over ${seconds} s per view, median of $rounds runs; the sink renders" \
     "behind a player of ${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
 header='  total      GUI  capture    other'
-printf '\n%-11s %-5s %-6s %s' server view source "$header"
+printf '\n%-11s %-5s %-10s %s' server view case "$header"
 [ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
 echo
 for server in $servers; do

@@ -48,6 +48,15 @@ int DrawnBorderOf(uint32_t style) {
 // black elsewhere.
 constexpr uint32_t GlassPixel = 0x99000000u;
 
+// A row of the picture as a translucent window shows it, in pre-multiplied ARGB: black as glass,
+// every other colour opaque.
+void GlassRow(const uint32_t* from, int width, uint32_t* to) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t rgb = from[x] & 0x00FFFFFFu;
+        to[x] = rgb == 0 ? GlassPixel : (rgb | 0xFF000000u);
+    }
+}
+
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -323,33 +332,28 @@ void QtMainWindow::StartSystemMove() {
 }
 
 void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height, OpaquePixels) {
-    width = std::min(width, picture.width());
-    height = std::min(height, picture.height());
-    if (!translucent_) {
-        // Shown straight from the picture's own pixels at the next paint.
-        picture_ = &picture;
-        pictureSize_ = QSize(width, height);
-        return;
-    }
-    // Black becomes glass: a translucent copy, made once per copied frame.
-    picture_ = nullptr;
-    if (shown_.width() != width || shown_.height() != height) {
-        shown_ =
-            QImage(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
-        shown_.fill(Qt::transparent);
-    }
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* from = picture.pixels() + static_cast<size_t>(y) * picture.width();
-        auto* to = reinterpret_cast<uint32_t*>(shown_.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = from[x] & 0x00FFFFFFu;
-            to[x] = rgb == 0 ? GlassPixel : (rgb | 0xFF000000u);
-        }
-    }
+    // Shown from the picture's own pixels at the next paint; a translucent window turns black
+    // into glass on the way (FillWindowPixels, ShownImage).
+    picture_ = &picture;
+    pictureSize_ = QSize(std::min(width, picture.width()), std::min(height, picture.height()));
 }
 
 const QImage& QtMainWindow::ShownImage() {
     if (picture_ == nullptr) {
+        return shown_;
+    }
+    if (translucent_) {
+        // Black becomes glass: a translucent copy, for a paint through Qt (an expose).
+        const int width = pictureSize_.width(), height = pictureSize_.height();
+        if (shown_.width() != std::max(width, 1) || shown_.height() != std::max(height, 1)) {
+            shown_ = QImage(std::max(width, 1), std::max(height, 1),
+                            QImage::Format_ARGB32_Premultiplied);
+            shown_.fill(Qt::transparent);
+        }
+        for (int y = 0; y < height; ++y) {
+            GlassRow(picture_->pixels() + static_cast<size_t>(y) * picture_->width(), width,
+                     reinterpret_cast<uint32_t*>(shown_.scanLine(y)));
+        }
         return shown_;
     }
     // An image over the picture's own pixels, made anew only when they move (the back
@@ -404,7 +408,7 @@ void QtMainWindow::ShowMessage(std::string_view text) {
 
 bool QtMainWindow::PictureFillsWindow() const {
     const int border = Border();
-    return picture_ != nullptr && !translucent_ &&
+    return picture_ != nullptr &&
            pictureSize_ == rect().adjusted(border, border, -border, -border).size();
 }
 
@@ -422,6 +426,10 @@ void QtMainWindow::FillWindowPixels(uint32_t* to, size_t stride) const {
         std::fill(to + border + pictureWidth, to + width(), frame);
         const uint32_t* from =
             picture_->pixels() + static_cast<size_t>(y - border) * picture_->width();
+        if (translucent_) {
+            GlassRow(from, pictureWidth, to + border);
+            continue;
+        }
         for (int x = 0; x < pictureWidth; ++x) {
             to[border + x] = from[x] | 0xFF000000u;
         }
@@ -431,7 +439,7 @@ void QtMainWindow::FillWindowPixels(uint32_t* to, size_t stride) const {
 bool QtMainWindow::CopyPictureIntoBackingStore() {
     // Only the plain case: an opaque window that the picture fills inside its drawn border,
     // whose backing store is an image of the same 32-bit layout at one pixel per pixel.
-    if (!PictureFillsWindow() || backingStore() == nullptr) {
+    if (translucent_ || !PictureFillsWindow() || backingStore() == nullptr) {
         return false;
     }
     QPaintDevice* device = backingStore()->paintDevice();
@@ -455,8 +463,8 @@ void QtMainWindow::PostPaint() {
         return; // nothing to see; the window's expose shows the picture when it comes back
     }
     QWindow* window = windowHandle();
-    if (translucent_ || destroyed_ || window == nullptr || !isVisible() ||
-        window->devicePixelRatio() != 1.0 || (presenter_ != nullptr && !presenter_->Usable())) {
+    if (destroyed_ || window == nullptr || !isVisible() || window->devicePixelRatio() != 1.0 ||
+        (presenter_ != nullptr && !presenter_->Usable())) {
         update();
         return;
     }
@@ -476,12 +484,15 @@ void QtMainWindow::PaintDirectly() {
         }
     }
     logic_->OnPaint();
-    // PostPaint has seen an opaque window that exists.
+    // PostPaint has seen a window that exists. Opaque, the picture is shown from the memory it
+    // was drawn in, when that is the X server's too; translucent (a compositor runs), it is
+    // written with black as glass into an image shared with the server and put from there,
+    // past Qt's paint as well.
     const uintptr_t window = windowHandle()->winId();
     if (PictureFillsWindow()) {
-        // Shown from the memory it was drawn in, when it is the X server's too.
         const uint32_t frame = BorderColour().rgb() & 0xFFFFFFu;
-        if (presenter_->PutPicture(window, picture_->pixels(), picture_->width(),
+        if (!translucent_ &&
+            presenter_->PutPicture(window, picture_->pixels(), picture_->width(),
                                    picture_->height(), pictureSize_.width(), pictureSize_.height(),
                                    width(), height(), Border(), frame)) {
             return;

@@ -111,8 +111,8 @@ private:
     QPoint initialPosition_;
     bool placed_ = false;
     std::vector<MenuItem> menu_;
-    // What the window shows. Opaque (no compositor): the copied picture itself, read at the
-    // paint. Translucent: a copy of it with black as glass.
+    // What the window shows: the copied picture itself, read at the paint; a translucent
+    // window (a compositor runs) shows it with black as glass, converted as it is put.
     bool translucent_ = false;
     const Surface* picture_ = nullptr;
     QSize pictureSize_;

@@ -421,6 +421,33 @@ if start; then
     xcompmgr >"$work/xcompmgr.log" 2>&1 &
     compositor=$!
     wait_depth 32 && pass || fail "no translucent window under a compositor: depth $(depth)"
+    # The translucent window's frames come from images shared with the X server too: beside
+    # the BackBuffer's block (480 x 170), two of the window's size (380 x 70). A second tone
+    # makes the frames change (a steady picture is not put again).
+    window=$(window_id)
+    "$signal_tool" --tone 20 3 "$work/beep.wav" && paplay --device=ondrel_test "$work/beep.wav" 2>/dev/null &
+    SESSION_PIDS+=("$!")
+    sleep 1.5
+    shared=$(grep '/SYSV' /proc/"$app"/maps | while read -r range _; do
+        echo $((0x${range#*-} - 0x${range%-*}))
+    done | sort -n | xargs)
+    image=$(((380 * 70 * 4 + 4095) / 4096 * 4096)) backbuffer=$(((480 * 170 * 4 + 4095) / 4096 * 4096))
+    [ "$shared" = "$image $image $backbuffer" ] && pass ||
+        fail "translucent: shared memory '$shared', expected two images of $image bytes and $backbuffer"
+    # What the server holds: black is glass (the tint's alpha, not opaque), a lit lamp opaque.
+    if xwd -silent -id "$window" -out "$work/translucent.xwd" 2>/dev/null; then
+        xwd_field() { od -An -t u4 --endian=big -j $(($1 * 4)) -N 4 "$work/translucent.xwd" | tr -d ' '; }
+        header=$(xwd_field 0) line=$(xwd_field 12) colours=$(xwd_field 19) order=$(xwd_field 7)
+        alpha() { # x y: the pixel's alpha byte
+            local at=$((header + colours * 12 + $2 * line + $1 * 4))
+            [ "$order" = 0 ] && at=$((at + 3))
+            od -An -t u1 -j "$at" -N 1 "$work/translucent.xwd" | tr -d ' '
+        }
+        [ "$(alpha 2 2)" = 153 ] && [ "$(alpha 23 16)" = 255 ] && pass ||
+            fail "translucent: alpha of black $(alpha 2 2) (expected 153), of a lit lamp $(alpha 23 16) (expected 255)"
+    else
+        fail "translucent: no picture of the window from the server"
+    fi
     kill "$compositor"
     wait_bounded "$compositor" 5
     wait_depth 24 && pass || fail "still translucent after the compositor stopped: $(depth)"
