@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
 
-#include "app/PictureHash.h"
+#include "app/ShownPicture.h"
 #include "app/WindowPlacement.h"
 #include "app/capture/CaptureErrors.h"
 #include "settings/SettingsFile.h"
@@ -135,7 +135,7 @@ bool MainWindow::OnSize(int sizeType) {
         pipeline_.SetCurrentViewSize(size);
     }
     pipeline_.SetResizePending();
-    shownValid_ = false; // the window changed: the next frame is shown whatever it holds
+    shown_.Forget(); // the window changed: the next frame is shown whatever it holds
     return true;
 }
 
@@ -147,14 +147,17 @@ bool MainWindow::TakePaintTurn() {
 
 void MainWindow::CopyBackBuffer() {
     const ViewSize* size = pipeline_.currentViewSize();
+    const int width = ClampViewDimension(size->Width), height = ClampViewDimension(size->Height);
     // What the screen shows from now on: the last frame drawn, unless a resize since means the
     // BackBuffer holds none yet.
-    shownValid_ = frameDrawn_ && !pipeline_.resizePending();
-    shownHash_ = frameHash_;
+    if (frameDrawn_ && !pipeline_.resizePending()) {
+        shown_.Record(pipeline_.backBuffer(), width, height);
+    } else {
+        shown_.Forget();
+    }
     const OpaquePixels opaque =
         settings_.Mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None;
-    system_.CopyToWindow(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                         ClampViewDimension(size->Height), opaque);
+    system_.CopyToWindow(pipeline_.backBuffer(), width, height, opaque);
 }
 
 // Paints alternate frame by frame, whether or not the platform merges two posted paints into
@@ -170,10 +173,9 @@ void MainWindow::RequestPaint() {
     if (size == nullptr) {
         return; // no view: nothing new to show (a paint the platform asks for still comes)
     }
-    frameHash_ = PictureHash(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                             ClampViewDimension(size->Height));
     frameDrawn_ = true;
-    if (TakePaintTurn() && !(shownValid_ && frameHash_ == shownHash_)) {
+    if (TakePaintTurn() && !shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
+                                        ClampViewDimension(size->Height))) {
         copyPending_ = true;
         system_.PostPaint();
     }

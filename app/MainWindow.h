@@ -4,6 +4,7 @@
 // commands of its menu, the frame modes, and the frames the capture device drives. It talks
 // to the window system only through WindowSystem, so it runs the same under Qt and in tests.
 
+#include "app/ShownPicture.h"
 #include "app/WindowSystem.h"
 #include "app/capture/CaptureBuffers.h"
 #include "dsp/FramePipeline.h"
@@ -66,12 +67,10 @@ private:
     CaptureBuffers buffers_;
     bool paintToggle_ = false;
     bool copyPending_ = false; // a frame's posted paint, whose turn was taken, copies
-    // The fingerprint of the last frame drawn, and of what the screen shows (valid once a
-    // drawn frame was copied): equal ones mean a frame has nothing new to show.
-    uint64_t frameHash_ = 0;
+    // What the screen shows, once a drawn frame was copied: a frame equal to it has nothing
+    // new to show.
+    ShownPicture shown_;
     bool frameDrawn_ = false;
-    uint64_t shownHash_ = 0;
-    bool shownValid_ = false;
 
     // Opens the capture device on Settings::Source and queues the buffers. When what is
     // playing cannot be recorded, it says so and opens the recording device instead. The

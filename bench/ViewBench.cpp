@@ -1,6 +1,7 @@
 // Benchmarks of the renderers and of whole frames, at the default view sizes and at
 // 1920 × 1080. Arguments: view identifier, width, height.
 
+#include "app/ShownPicture.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/ScriptedCaptureDevice.h"
 #include "dsp/FramePipeline.h"
@@ -213,6 +214,31 @@ void BM_Frame(benchmark::State& state) {
     buffers.FreeCaptureBuffers(device);
 }
 
+// Telling whether a frame shows anything new, at rest: the whole comparison of an unchanged
+// picture with the one shown (a changed one stops at its first difference, then is recorded).
+void BM_ShownPictureSame(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    Surface picture(w + 100, h + 100);
+    picture.FillRect(0, 0, w, h, Rgb(24, 240, 24));
+    ShownPicture shown;
+    shown.Record(picture, w, h);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shown.Same(picture, w, h));
+    }
+}
+
+// Recording a changed frame as shown.
+void BM_ShownPictureRecord(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    Surface picture(w + 100, h + 100);
+    picture.FillRect(0, 0, w, h, Rgb(24, 240, 24));
+    ShownPicture shown;
+    for (auto _ : state) {
+        shown.Record(picture, w, h);
+        benchmark::DoNotOptimize(&shown);
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b, int mode, int w, int h) {
     b->Args({mode, w, h})->Args({mode, 1920, 1080});
 }
@@ -228,6 +254,14 @@ BENCHMARK(BM_DrawSpectrum)->Apply([](auto* b) {
 });
 BENCHMARK(BM_DrawTrace)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
 BENCHMARK(BM_TraceWholeHistoryStretch)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
+BENCHMARK(BM_ShownPictureSame)->Apply([](auto* b) {
+    Sizes(b, IDM_DECIBEL, 380, 70);
+    Sizes(b, IDM_TRACE, 360, 256);
+});
+BENCHMARK(BM_ShownPictureRecord)->Apply([](auto* b) {
+    Sizes(b, IDM_DECIBEL, 380, 70);
+    Sizes(b, IDM_TRACE, 360, 256);
+});
 BENCHMARK(BM_Frame)->Apply([](auto* b) {
     Sizes(b, IDM_DECIBEL, 380, 70);
     b->Args({IDM_ANALOG, 480, 120})->Args({IDM_ANALOG, 1920, 480});
