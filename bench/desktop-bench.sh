@@ -81,6 +81,22 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
     }'
 }
 
+# Every view with every build and each of SOURCES, ROUNDS times, the views taking turns within
+# a round; each figure goes to the rows of CASE (default: the source itself).
+measure_rounds() { # server sources settle [case]
+    local round mode source build
+    for round in $(seq "$rounds"); do
+        for mode in $views; do
+            for source in $2; do
+                for build in "${builds[@]}"; do
+                    echo "$(measure "$build" "$mode" "$source" "$3")" \
+                        >>"$work/$1-$build-$mode-${4:-$source}"
+                done
+            done
+        done
+    done
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bench_server() { # server
@@ -92,40 +108,20 @@ bench_server() { # server
     fi
     paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
     player=$!
-    for round in $(seq "$rounds"); do
-        for mode in $views; do
-            for source in $sources; do
-                for build in "${builds[@]}"; do
-                    echo "$(measure "$build" "$mode" "$source")" >>"$work/$server-$build-$mode-$source"
-                done
-            done
-        done
-    done
+    measure_rounds "$server" "$sources" 3
     # Under a compositor (xcompmgr): the window is translucent, black shows as glass; the
     # recording device.
     xcompmgr >/dev/null 2>&1 &
     local compositor=$!
     sleep 1
-    for round in $(seq "$rounds"); do
-        for mode in $views; do
-            for build in "${builds[@]}"; do
-                echo "$(measure "$build" "$mode" 0)" >>"$work/$server-$build-$mode-composited"
-            done
-        done
-    done
+    measure_rounds "$server" 0 3 composited
     kill "$compositor" 2>/dev/null
     wait "$compositor" 2>/dev/null
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
     # At rest: silence, measured once every view has settled (the trace's history takes 640
     # frames, 15 s, to scroll the last sound out).
-    for round in $(seq "$rounds"); do
-        for mode in $views; do
-            for build in "${builds[@]}"; do
-                echo "$(measure "$build" "$mode" 0 17)" >>"$work/$server-$build-$mode-silence"
-            done
-        done
-    done
+    measure_rounds "$server" 0 17 silence
     for mode in $views; do
         for source in $sources composited silence; do
             printf '%-11s %-5s %-10s' "$server" "$mode" "$source"

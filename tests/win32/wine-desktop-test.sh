@@ -222,14 +222,20 @@ app=""
 find_box() {
     xwininfo -root -tree 2>/dev/null | grep -F '"Error": ("ondrel.exe"' | awk '{print $1}'
 }
-answer_box() { # what for
-    local box="" bw bh
+# Waits up to 30 s for the program's message box, while the program runs; prints its id.
+wait_box() {
+    local box=""
     for _ in $(seq 300); do
         box=$(find_box)
         [ -n "$box" ] && break
         kill -0 "$app" 2>/dev/null || break
         sleep 0.1
     done
+    echo "$box"
+}
+answer_box() { # what for
+    local box bw bh
+    box=$(wait_box)
     [ -n "$box" ] || { fail "no message box $1"; return 1; }
     sleep 1 # drawn
     timeout 10 import -window "$box" "$work/playing-message.png" 2>/dev/null
@@ -298,13 +304,7 @@ before=$(md5sum <"$settings")
 (cd "$work/bin" && PULSE_SERVER=unix:$work/no-such-server exec wine ondrel.exe) \
     >"$work/app-nosound.log" 2>&1 &
 app=$!
-box=""
-for _ in $(seq 300); do
-    box=$(find_box)
-    [ -n "$box" ] && break
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.1
-done
+box=$(wait_box)
 if [ -z "$box" ]; then
     fail "no message box without a sound server"
     kill -0 "$app" 2>/dev/null && echo "(the program runs)" ||
