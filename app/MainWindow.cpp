@@ -53,6 +53,8 @@ bool MainWindow::OnCreate() {
         system_.PostQuit();
         return false;
     }
+    // Frames are drawn where the window shows them from, when it can.
+    pipeline_.UseBackBufferMemory(system_.FrameMemory());
     pipeline_.SetResizePending();
     ExtendSystemMenu();
     system_.RecomputeFrame(FrameChange::Show);
@@ -177,7 +179,7 @@ void MainWindow::RequestPaint() {
     if (TakePaintTurn() && !shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
                                         ClampViewDimension(size->Height))) {
         copyPending_ = true;
-        system_.PostPaint();
+        system_.PresentFrame();
     }
 }
 

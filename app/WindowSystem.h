@@ -116,8 +116,15 @@ public:
     // The work areas of the screens there are now (each screen less its task bars and panels).
     virtual std::vector<Rect> ScreenWorkAreas() const = 0;
 
+    // A frame is drawn and differs from what the window shows: show it. The window paints
+    // (OnPaint, which copies the frame with CopyToWindow) and presents the picture, at once
+    // where it can (Linux), or at the paint it posts (Windows).
+    virtual void PresentFrame() = 0;
+    // Memory the window shows pictures from without copying them, for the frames to be drawn
+    // in; nullptr where there is none (frames are then drawn in memory of their own).
+    virtual PixelMemory* FrameMemory() = 0;
+
     // Messages to the window itself, delivered later on the GUI thread.
-    virtual void PostPaint() = 0;
     virtual void PostResize() = 0;
     virtual void PostSystemCommand(int id) = 0;
     virtual void PostQuit() = 0;

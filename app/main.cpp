@@ -12,10 +12,13 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +48,26 @@ bool ChoosePlatform() {
     return true;
 }
 
+// A whole number of device pixels to a logical one: the system's scale rounded to the nearest
+// (1.25 gives 1, 1.5 and 1.75 give 2), so that each view is its picture with every pixel a
+// square block, never resampled. Qt rounds the screen's scale by the policy; a scale set by
+// hand (QT_SCALE_FACTOR) is rounded here, before Qt reads it.
+void ChooseWholeScale() {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    const char* factor = std::getenv("QT_SCALE_FACTOR");
+    if (factor == nullptr || *factor == '\0') {
+        return;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(factor, &end);
+    if (end == factor || !std::isfinite(value) || value <= 0) {
+        return; // not a number: Qt says so itself
+    }
+    const long whole = std::clamp(std::lround(value), 1L, 8L);
+    setenv("QT_SCALE_FACTOR", std::to_string(whole).c_str(), 1);
+}
+
 // Qt's own event dispatcher instead of GLib's: the program has no GLib sources of its own,
 // and GLib's loop does several polls' worth of bookkeeping per wake-up, tens of times a second.
 void ChooseEventDispatcher() {
@@ -63,6 +86,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ChooseEventDispatcher();
+    ChooseWholeScale();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ondrel/ondrel.png")));

@@ -11,8 +11,9 @@
 # device (the server's default source, the sink's monitor here), 1 what is playing (the monitor
 # of the default sink, found through the server): the same kind of stream, so the same figures
 # are expected. The rows "composited" run under a compositor (xcompmgr: the window translucent,
-# black as glass), with the recording device; the rows "silence" are the views at rest: no
-# tone, measured once settled, no compositor.
+# black as glass) and the rows "wayland" natively on a headless Weston (QT_QPA_PLATFORM=wayland),
+# both with the recording device; the rows "silence" are the views at rest: nothing plays (no
+# tone, no player of silence), measured once settled, no compositor.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
@@ -41,6 +42,7 @@ session_start_display "$work" || exit 1
 "$signal_tool" --tone 40 3600 "$work/tone.wav" || exit 1
 "$signal_tool" --tone 40 3 "$work/short.wav" || exit 1
 ticks_per_second=$(getconf CLK_TCK)
+launch_env=() # what the program is started with besides the session's environment
 
 # Each build runs from a folder of its own, where it keeps its settings.
 builds=(new)
@@ -66,7 +68,7 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
     local build=$1 mode=$2 source=$3 settle=${4:-3} app before after
     printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
         >"$work/$build/Program Data/Level.dat"
-    "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
+    env "${launch_env[@]}" "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
     app=$!
     sleep "$settle" # start-up and the first frames are not the steady state
     before=$(thread_ticks "$app")
@@ -117,13 +119,23 @@ bench_server() { # server
     measure_rounds "$server" 0 3 composited
     kill "$compositor" 2>/dev/null
     wait "$compositor" 2>/dev/null
+    # Natively on Wayland: a headless Weston drawing with its CPU renderer.
+    if session_start_wayland "$work"; then
+        launch_env=(QT_QPA_PLATFORM=wayland)
+        measure_rounds "$server" 0 3 wayland
+        launch_env=()
+        session_stop_wayland
+    fi
     kill "$player" 2>/dev/null
     wait "$player" 2>/dev/null
-    # At rest: silence, measured once every view has settled (the trace's history takes 640
-    # frames, 15 s, to scroll the last sound out).
+    # At rest: nothing plays at all (the player of silence is stopped too, so the sink renders
+    # at the pace the recording asks for), measured once every view has settled (the trace's
+    # history takes 640 frames, 15 s, to scroll the last sound out).
+    session_stop_silent_player
     measure_rounds "$server" 0 17 silence
     for mode in $views; do
-        for source in $sources composited silence; do
+        for source in $sources composited wayland silence; do
+            [ -f "$work/$server-new-$mode-$source" ] || continue
             printf '%-11s %-5s %-10s' "$server" "$mode" "$source"
             for build in "${builds[@]}"; do
                 for column in 1 2 3 4; do

@@ -24,8 +24,7 @@ PA
     done
     pactl info >/dev/null 2>&1 || { echo "the private sound server did not start"; return 1; }
     # A silent player keeps the null sink rendering in small blocks.
-    pacat --playback --device=ondrel_test --latency-msec=${SESSION_SILENCE_LATENCY_MS:-20} /dev/zero 2>/dev/null &
-    SESSION_PIDS+=("$!")
+    session_start_silent_player
 }
 
 # PipeWire with its PulseAudio service, the server of current desktops: a private session bus
@@ -79,8 +78,7 @@ session_start_pipewire_servers() {
             pactl set-default-source ondrel_test.monitor 2>/dev/null && break
         sleep 0.05
     done
-    pacat --playback --device=ondrel_test --latency-msec=${SESSION_SILENCE_LATENCY_MS:-20} /dev/zero 2>/dev/null &
-    SESSION_PIDS+=("$!")
+    session_start_silent_player
 }
 
 session_kill_pipewire() {
@@ -112,6 +110,55 @@ session_start_display() { # folder
     openbox >"$1/openbox.log" 2>&1 &
     SESSION_PIDS+=("$!")
     sleep 0.5
+}
+
+# A headless Wayland desktop: Weston with its desktop shell, drawing with its CPU renderer (so
+# a screenshot shows what a screen would), a plain background, and the screenshot protocol
+# enabled (--debug). Exports WAYLAND_DISPLAY; XDG_RUNTIME_DIR must be set, and the socket goes
+# there. The caller chooses Wayland for Qt (QT_QPA_PLATFORM=wayland) where it wants it.
+session_start_wayland() { # folder
+    local dir=$1/weston
+    mkdir -p "$dir"
+    cat >"$dir/weston.ini" <<INI
+[core]
+idle-time=0
+[shell]
+background-color=${SESSION_WAYLAND_BACKGROUND:-0xff3060a0}
+panel-position=none
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+INI
+    local socket=ondrel-wayland-$$
+    weston --backend=headless-backend.so --use-pixman --debug --width=1280 --height=800 \
+        --config="$dir/weston.ini" --socket="$socket" >"$dir/weston.log" 2>&1 &
+    SESSION_WAYLAND_PID=$!
+    SESSION_PIDS+=("$!")
+    for _ in $(seq 200); do
+        [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
+        sleep 0.05
+    done
+    [ -S "$XDG_RUNTIME_DIR/$socket" ] || { echo "the headless Wayland desktop did not start"; return 1; }
+    export WAYLAND_DISPLAY=$socket
+    sleep 0.5 # the shell's background and the output's first frame
+}
+
+session_stop_wayland() {
+    kill "$SESSION_WAYLAND_PID" 2>/dev/null && wait "$SESSION_WAYLAND_PID" 2>/dev/null
+    unset WAYLAND_DISPLAY
+}
+
+# A player of silence at a low latency, as a game or a call would be: it keeps the sink
+# rendering in small blocks. session_stop_silent_player ends it (a desktop where nothing plays).
+session_start_silent_player() {
+    pacat --playback --device=ondrel_test --latency-msec=${SESSION_SILENCE_LATENCY_MS:-20} /dev/zero 2>/dev/null &
+    SESSION_SILENT_PLAYER_PID=$!
+    SESSION_PIDS+=("$!")
+}
+
+session_stop_silent_player() {
+    kill "$SESSION_SILENT_PLAYER_PID" 2>/dev/null && wait "$SESSION_SILENT_PLAYER_PID" 2>/dev/null
 }
 
 session_stop() {

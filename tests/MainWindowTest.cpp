@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 #include "app/GlassPicture.h"
+#include "app/WindowPixels.h"
 #include "app/WindowPlacement.h"
 
+#include "HeapPixelMemory.h"
 #include "RecordingWindowSystem.h"
 #include "TempFolder.h"
 #include "app/capture/CaptureErrors.h"
@@ -180,18 +182,18 @@ TEST_F(MainWindowTest, AFrameThatShowsNothingNewIsNotPutOnTheScreenAgain) {
             Silence();
             main->OnPaint(); // the posted paint, if any
         }
-        const int posted = system.paintsPosted, copies = system.copies;
+        const int posted = system.framesPresented, copies = system.copies;
         for (int i = 0; i < 10; ++i) {
             Silence();
         }
-        EXPECT_EQ(system.paintsPosted, posted) << "a picture the screen shows was posted again";
+        EXPECT_EQ(system.framesPresented, posted) << "a picture the screen shows was posted again";
         main->OnPaint(); // an expose: always answered
         EXPECT_EQ(system.copies, copies + 1);
         Tone(); // sound: shown at once
-        EXPECT_EQ(system.paintsPosted, posted + 1);
+        EXPECT_EQ(system.framesPresented, posted + 1);
         main->OnPaint();
         Silence(); // levels falling: still new pictures
-        EXPECT_EQ(system.paintsPosted, posted + 2);
+        EXPECT_EQ(system.framesPresented, posted + 2);
     }
 }
 
@@ -206,9 +208,9 @@ TEST_F(MainWindowTest, TheTraceAtRestStopsOnlyOnceItsHistoryIsBlack) {
     // The sound scrolls out over the 640 frames of the history; every frame until then is new.
     int lastPosted = 0;
     for (int i = 1; i <= 700; ++i) {
-        const int before = system.paintsPosted;
+        const int before = system.framesPresented;
         Silence();
-        if (system.paintsPosted > before) {
+        if (system.framesPresented > before) {
             lastPosted = i;
             main->OnPaint();
         }
@@ -220,11 +222,11 @@ TEST_F(MainWindowTest, TheTraceAtRestStopsOnlyOnceItsHistoryIsBlack) {
 TEST_F(MainWindowTest, NoViewPostsNoPaintForFramesThatShowNothing) {
     settings.Mode = NoView;
     Create();
-    system.paintsPosted = 0;
+    system.framesPresented = 0;
     for (int i = 0; i < 10; ++i) {
         Frame();
     }
-    EXPECT_EQ(system.paintsPosted, 0);
+    EXPECT_EQ(system.framesPresented, 0);
     main->OnPaint(); // a paint the platform asks for is still answered, with nothing to copy
     EXPECT_EQ(system.copies, 0);
 }
@@ -295,18 +297,18 @@ TEST_F(MainWindowTest, PaintsAlternateFrameByFrameWithRedrawLowExceptForTheScope
 
     // Frames take their turns as they are drawn; only those whose paint copies post one, and
     // that paint copies even when it comes after the next frame (two frames, one paint).
-    const int posted = system.paintsPosted;
+    const int posted = system.framesPresented;
     Frame();
-    EXPECT_EQ(system.paintsPosted, posted); // its turn copies nothing: no paint at all
+    EXPECT_EQ(system.framesPresented, posted); // its turn copies nothing: no paint at all
     Frame();
-    EXPECT_EQ(system.paintsPosted, posted + 1); // its turn copies
+    EXPECT_EQ(system.framesPresented, posted + 1); // its turn copies
     Frame();
     main->OnPaint(); // the posted paint, merged with the third frame's turn
     EXPECT_EQ(system.copies, 3);
     main->OnPaint(); // a platform paint between frames takes the next turn: it copies
     EXPECT_EQ(system.copies, 4);
     Frame();
-    EXPECT_EQ(system.paintsPosted, posted + 1);
+    EXPECT_EQ(system.framesPresented, posted + 1);
 
     main->HandleCommand(IDM_SCOPE);
     system.DeliverPosted();
@@ -566,6 +568,57 @@ TEST(GlassPicture, AlphaIsWhatGdiAndGdiPlusLeaveBehind) {
     EXPECT_EQ(out[0][3], 0xFF000001u);
     EXPECT_EQ(out[1][2], 0x00000000u);
     EXPECT_EQ(out[1][3], 0xFF010000u);
+}
+
+TEST_F(MainWindowTest, FramesAreDrawnInTheMemoryTheWindowShowsThemFrom) {
+    HeapPixelMemory memory;
+    system.frameMemory = &memory;
+    settings.Mode = IDM_SPECTRUM;
+    Create();
+    Frame();
+    main->OnPaint();
+    ASSERT_GT(system.copies, 0);
+    EXPECT_TRUE(memory.Holds(main->pipeline().backBuffer().pixels()));
+    main.reset(); // the window's logic gives its blocks back before the window goes
+    EXPECT_TRUE(memory.blocks.empty());
+}
+
+TEST(WindowPixels, PictureInsideTheBorderWithBlackAsGlassWhenTranslucent) {
+    Surface picture(3, 2);
+    picture.SetPixel(1, 0, Rgb(24, 240, 24));
+    picture.SetPixel(2, 1, Rgb(1, 0, 0));
+    WindowFrame frame;
+    frame.picture = &picture;
+    frame.pictureWidth = 2; // the picture's third column is not shown
+    frame.pictureHeight = 2;
+    frame.width = 4;
+    frame.height = 4;
+    frame.border = 1;
+    frame.borderColour = 0x606060;
+    ASSERT_TRUE(frame.PictureFillsWindow());
+    const uint32_t B = 0xFF606060u, G = 0xFF18F018u;
+    struct Case {
+        bool glass;
+        uint32_t black;
+    } cases[] = {{false, 0xFF000000u}, {true, GlassPixel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.glass);
+        frame.glass = c.glass;
+        uint32_t out[4][5] = {}; // a stride of 5: the fifth column is never written
+        out[0][4] = out[3][4] = 0x12345678u;
+        WriteWindowPixels(frame, &out[0][0], 5);
+        const uint32_t expected[4][4] = {
+            {B, B, B, B}, {B, c.black, G, B}, {B, c.black, c.black, B}, {B, B, B, B}};
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(out[y][x], expected[y][x]) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(out[0][4], 0x12345678u);
+        EXPECT_EQ(out[3][4], 0x12345678u);
+    }
+    frame.width = 5; // a resize waiting for its frame
+    EXPECT_FALSE(frame.PictureFillsWindow());
 }
 
 TEST_F(MainWindowTest, OnlyTheAnalogMetersPictureHasOpaquePixelsOverGlass) {

@@ -191,13 +191,13 @@ TEST_P(PulseCaptureTest, AWindowGoneWithoutItsDestructionLeavesNoCaptureIntoFree
         MainWindow main(settings, path, window, device, system);
         system.window = &main;
         ASSERT_TRUE(main.OnCreate());
-        Pump(device, 4.0, [&] { return system.paintsPosted > 10; });
-        EXPECT_GT(system.paintsPosted, 10) << "no frames while the window lived";
+        Pump(device, 4.0, [&] { return system.framesPresented > 10; });
+        EXPECT_GT(system.framesPresented, 10) << "no frames while the window lived";
     }
-    const int paints = system.paintsPosted;
+    const int paints = system.framesPresented;
     Pump(device, 0.5, [] { return false; });
     test::SoundServer::End(player);
-    EXPECT_EQ(system.paintsPosted, paints) << "a frame reached the window after it was gone";
+    EXPECT_EQ(system.framesPresented, paints) << "a frame reached the window after it was gone";
 }
 
 TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {

@@ -32,7 +32,8 @@ public:
     std::vector<std::string> messages;
     int copies = 0;
     OpaquePixels lastOpaque = OpaquePixels::None;
-    int paintsPosted = 0;
+    int framesPresented = 0;
+    PixelMemory* frameMemory = nullptr; // what FrameMemory hands out
     int quits = 0;
     // The platform's standard window menu.
     std::vector<MenuItem> menu = {{CommandRestore, "Restore"},   {CommandMove, "Move"},
@@ -89,7 +90,8 @@ public:
         Record("MoveWindow " + std::to_string(topLeft.x) + "," + std::to_string(topLeft.y));
     }
     std::vector<Rect> ScreenWorkAreas() const override { return workAreas; }
-    void PostPaint() override { ++paintsPosted; }
+    void PresentFrame() override { ++framesPresented; }
+    PixelMemory* FrameMemory() override { return frameMemory; }
     void PostResize() override {
         ++posted;
         Record("PostResize");

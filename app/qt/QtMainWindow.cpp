@@ -1,5 +1,6 @@
 #include "app/qt/QtMainWindow.h"
 
+#include "app/qt/BackingStorePresenter.h"
 #include "app/qt/X11Desktop.h"
 #include "app/qt/X11Presenter.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <cstring>
 
 namespace ondrel {
@@ -44,19 +46,6 @@ int DrawnBorderOf(uint32_t style) {
     return (style & StyleBorder) ? ThinBorder : 0;
 }
 
-// Black is the glass of the window: a translucent dark tint where a compositor runs, plain
-// black elsewhere.
-constexpr uint32_t GlassPixel = 0x99000000u;
-
-// A row of the picture as a translucent window shows it, in pre-multiplied ARGB: black as glass,
-// every other colour opaque.
-void GlassRow(const uint32_t* from, int width, uint32_t* to) {
-    for (int x = 0; x < width; ++x) {
-        const uint32_t rgb = from[x] & 0x00FFFFFFu;
-        to[x] = rgb == 0 ? GlassPixel : (rgb | 0xFF000000u);
-    }
-}
-
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -80,6 +69,13 @@ QtMainWindow::QtMainWindow() {
              {CommandSize, "サイズ変更(&S)"},          {CommandMinimize, "最小化(&N)"},
              {CommandMaximize, "最大化(&X)"},          {0, "", false, true},
              {CommandClose, "閉じる(&C)\tAlt+F4"}};
+    // Frames go to the X server from shared memory on X11; elsewhere (Wayland) into Qt's
+    // backing store, paced by the compositor.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        presenter_ = std::make_unique<X11Presenter>();
+    } else {
+        presenter_ = std::make_unique<BackingStorePresenter>([this] { PresentCopied(); });
+    }
     ApplyFlags();
     resize(1, 1); // the window has no size of its own until a view is applied
 }
@@ -90,17 +86,6 @@ int QtMainWindow::Border() const {
 
 QColor QtMainWindow::BorderColour() const {
     return style_ & StyleThickFrame ? SizingBorderColour : ThinBorderColour;
-}
-
-void QtMainWindow::SetLogic(MainWindow* logic) {
-    // A logic let go keeps its BackBuffer's pixels in memory of its own again.
-    if (logic_ != nullptr && presenter_ != nullptr) {
-        logic_->pipeline().UseBackBufferMemory(nullptr);
-    }
-    logic_ = logic;
-    if (logic_ != nullptr && presenter_ != nullptr && presenter_->Usable()) {
-        logic_->pipeline().UseBackBufferMemory(presenter_.get());
-    }
 }
 
 void QtMainWindow::ApplyFlags() {
@@ -143,8 +128,7 @@ Rect QtMainWindow::AdjustWindowRect(Rect client, uint32_t style) const {
 }
 
 void QtMainWindow::SetInitialPosition(int x, int y) {
-    initialPosition_ = QPoint(x, y);
-    move(initialPosition_);
+    sizing_.Place(QPoint(x, y));
 }
 
 void QtMainWindow::ResizeWindow(int outerWidth, int outerHeight, bool topMost) {
@@ -153,8 +137,7 @@ void QtMainWindow::ResizeWindow(int outerWidth, int outerHeight, bool topMost) {
     if (isMaximized() || isFullScreen()) {
         showNormal(); // a view's own size applies to a restored window
     }
-    RememberProgramSize(QSize(std::max(outerWidth, 1), std::max(outerHeight, 1)));
-    resize(programmaticSize_);
+    sizing_.Resize(QSize(std::max(outerWidth, 1), std::max(outerHeight, 1)));
     UpdateSizeHints();
     raise();
 }
@@ -166,7 +149,7 @@ void QtMainWindow::SetTopMost(bool topMost) {
 
 void QtMainWindow::RecomputeFrame(FrameChange change) {
     const bool show = change == FrameChange::Show;
-    if (show && !programmaticSize_.isValid()) {
+    if (show && !sizing_.Sized()) {
         // No view has sized the window yet; one is usually applied right away, so show the
         // window only if none is, rather than flash it at no size.
         QTimer::singleShot(0, this, [this] {
@@ -180,18 +163,7 @@ void QtMainWindow::RecomputeFrame(FrameChange change) {
         this->show();
         UpdateSizeHints();
         raise();
-        if (!placed_) {
-            // Before the window manager has framed the window its frame is unknown, so the
-            // first placement can land the client, not the frame, at the stored corner; put
-            // the frame there once it is known.
-            placed_ = true;
-            QTimer::singleShot(250, this, [this] {
-                if (frameGeometry().topLeft() != initialPosition_) {
-                    move(initialPosition_);
-                    UpdateSizeHints();
-                }
-            });
-        }
+        sizing_.PlaceOnceFramed();
     }
     update();
 }
@@ -202,9 +174,7 @@ Rect QtMainWindow::GetClientRect() const {
 }
 
 void QtMainWindow::MoveWindow(Point topLeft) {
-    // Also where the frame goes once the window manager has framed the window.
-    initialPosition_ = QPoint(topLeft.x, topLeft.y);
-    move(initialPosition_);
+    sizing_.Place(QPoint(topLeft.x, topLeft.y));
 }
 
 std::vector<Rect> QtMainWindow::ScreenWorkAreas() const {
@@ -333,7 +303,7 @@ void QtMainWindow::StartSystemMove() {
 
 void QtMainWindow::CopyToWindow(const Surface& picture, int width, int height, OpaquePixels) {
     // Shown from the picture's own pixels at the next paint; a translucent window turns black
-    // into glass on the way (FillWindowPixels, ShownImage).
+    // into glass on the way (WriteWindowPixels, ShownImage).
     picture_ = &picture;
     pictureSize_ = QSize(std::min(width, picture.width()), std::min(height, picture.height()));
 }
@@ -406,40 +376,32 @@ void QtMainWindow::ShowMessage(std::string_view text) {
     box.exec();
 }
 
-bool QtMainWindow::PictureFillsWindow() const {
-    const int border = Border();
-    return picture_ != nullptr &&
-           pictureSize_ == rect().adjusted(border, border, -border, -border).size();
+WindowFrame QtMainWindow::CurrentFrame() const {
+    WindowFrame frame;
+    frame.picture = picture_;
+    frame.pictureWidth = pictureSize_.width();
+    frame.pictureHeight = pictureSize_.height();
+    frame.width = width();
+    frame.height = height();
+    frame.border = Border();
+    frame.borderColour = BorderColour().rgb() & 0xFFFFFFu;
+    frame.glass = translucent_;
+    frame.scale = std::max(WholeScale(), 1);
+    return frame;
 }
 
-void QtMainWindow::FillWindowPixels(uint32_t* to, size_t stride) const {
-    // Every pixel is opaque for the window, as drawImage in Source mode would leave it.
-    const int border = Border();
-    const uint32_t frame = BorderColour().rgb();
-    const int pictureWidth = pictureSize_.width();
-    for (int y = 0; y < height(); ++y, to += stride) {
-        if (y < border || y >= height() - border) {
-            std::fill(to, to + width(), frame);
-            continue;
-        }
-        std::fill(to, to + border, frame);
-        std::fill(to + border + pictureWidth, to + width(), frame);
-        const uint32_t* from =
-            picture_->pixels() + static_cast<size_t>(y - border) * picture_->width();
-        if (translucent_) {
-            GlassRow(from, pictureWidth, to + border);
-            continue;
-        }
-        for (int x = 0; x < pictureWidth; ++x) {
-            to[border + x] = from[x] | 0xFF000000u;
-        }
-    }
+int QtMainWindow::WholeScale() const {
+    const qreal ratio = windowHandle() != nullptr ? windowHandle()->devicePixelRatio() : 1.0;
+    const int whole = static_cast<int>(std::lround(ratio));
+    return whole >= 1 && std::abs(ratio - whole) < 1e-9 ? whole : 0;
 }
 
 bool QtMainWindow::CopyPictureIntoBackingStore() {
-    // Only the plain case: an opaque window that the picture fills inside its drawn border,
-    // whose backing store is an image of the same 32-bit layout at one pixel per pixel.
-    if (translucent_ || !PictureFillsWindow() || backingStore() == nullptr) {
+    // Only the plain case: the picture fills the window inside its drawn border, and the
+    // backing store is an image of our 32-bit layout at the window's whole scale (with alpha
+    // for glass).
+    const WindowFrame frame = CurrentFrame();
+    if (!frame.PictureFillsWindow() || backingStore() == nullptr) {
         return false;
     }
     QPaintDevice* device = backingStore()->paintDevice();
@@ -448,65 +410,43 @@ bool QtMainWindow::CopyPictureIntoBackingStore() {
     }
     auto* image = static_cast<QImage*>(device);
     const QImage::Format format = image->format();
-    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1.0 || image->width() < width() ||
-        image->height() < height() || image->bytesPerLine() % 4 != 0) {
+    const bool layout = format == QImage::Format_ARGB32_Premultiplied ||
+                        (format == QImage::Format_RGB32 && !translucent_);
+    if (!layout || image->devicePixelRatio() != frame.scale ||
+        image->width() < width() * frame.scale || image->height() < height() * frame.scale ||
+        image->bytesPerLine() % 4 != 0) {
         return false;
     }
-    FillWindowPixels(reinterpret_cast<uint32_t*>(image->bits()),
-                     static_cast<size_t>(image->bytesPerLine() / 4));
+    WriteWindowPixels(frame, reinterpret_cast<uint32_t*>(image->bits()),
+                      static_cast<size_t>(image->bytesPerLine() / 4));
     return true;
 }
 
-void QtMainWindow::PostPaint() {
+void QtMainWindow::PresentFrame() {
     if (isMinimized()) {
         return; // nothing to see; the window's expose shows the picture when it comes back
     }
     QWindow* window = windowHandle();
-    if (destroyed_ || window == nullptr || !isVisible() || window->devicePixelRatio() != 1.0 ||
-        (presenter_ != nullptr && !presenter_->Usable())) {
+    if (destroyed_ || logic_ == nullptr || window == nullptr || !isVisible() || WholeScale() == 0 ||
+        !presenter_->Usable()) {
         update();
         return;
     }
-    // Paints are asked for only when a frame is complete: shown at once, the frame costs no
-    // posted event and no extra turn of the event loop.
-    PaintDirectly();
+    // Frames are asked for only when complete: shown at once, a frame costs no posted event
+    // and no extra turn of the event loop.
+    logic_->OnPaint();
+    PresentCopied();
 }
 
-void QtMainWindow::PaintDirectly() {
-    if (logic_ == nullptr || destroyed_) {
+void QtMainWindow::PresentCopied() {
+    if (destroyed_ || windowHandle() == nullptr || !isVisible()) {
         return;
     }
-    if (presenter_ == nullptr) {
-        presenter_ = std::make_unique<X11Presenter>();
-        if (presenter_->Usable()) {
-            logic_->pipeline().UseBackBufferMemory(presenter_.get());
-        }
+    if (presenter_->Present(*this, CurrentFrame()) != Presented::Unable) {
+        return;
     }
-    logic_->OnPaint();
-    // PostPaint has seen a window that exists. Opaque, the picture is shown from the memory it
-    // was drawn in, when that is the X server's too; translucent (a compositor runs), it is
-    // written with black as glass into an image shared with the server and put from there,
-    // past Qt's paint as well.
-    const uintptr_t window = windowHandle()->winId();
-    if (PictureFillsWindow()) {
-        const uint32_t frame = BorderColour().rgb() & 0xFFFFFFu;
-        if (!translucent_ &&
-            presenter_->PutPicture(window, picture_->pixels(), picture_->width(),
-                                   picture_->height(), pictureSize_.width(), pictureSize_.height(),
-                                   width(), height(), Border(), frame)) {
-            return;
-        }
-        size_t stride = 0;
-        if (uint32_t* pixels = presenter_->Frame(window, width(), height(), stride)) {
-            FillWindowPixels(pixels, stride);
-            presenter_->Put();
-            return;
-        }
-    }
-    // The picture does not cover the window (a resize waits for its frame), or the X server
-    // cannot take it from our memory: Qt paints, showing what the paint just copied without
-    // asking for another copy.
+    // The picture does not cover the window (a resize waits for its frame), or the presenter
+    // cannot take it: Qt paints, showing what was just copied without asking for another copy.
     logicPainted_ = true;
     repaint();
     logicPainted_ = false;
@@ -547,7 +487,7 @@ void QtMainWindow::paintEvent(QPaintEvent*) {
 void QtMainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Sizes from before the first view was applied (the first show) are not the user's.
-    if (logic_ == nullptr || destroyed_ || !programmaticSize_.isValid()) {
+    if (logic_ == nullptr || destroyed_ || !sizing_.Sized()) {
         return;
     }
     // A maximized window keeps the view's stored size (and its proportion) as it was.
@@ -558,7 +498,7 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
     // The view keeps the size the window really has, whatever follows.
     logic_->OnSize(SizeRestored);
     const QSize now = event->size();
-    if (IsProgramSize(now) || !event->oldSize().isValid() || now.width() <= 1 ||
+    if (sizing_.IsProgramSize(now) || !event->oldSize().isValid() || now.width() <= 1 ||
         now.height() <= 1) {
         return;
     }
@@ -575,24 +515,13 @@ void QtMainWindow::resizeEvent(QResizeEvent* event) {
     logic_->OnSizing(edge, proposed);
     if (proposed.width() != now.width() || proposed.height() != now.height()) {
         const QSize corrected(proposed.width(), proposed.height());
-        RememberProgramSize(corrected);
-        resize(corrected); // reports itself, and is stored then
+        sizing_.Resize(corrected); // reports itself, and is stored then
     }
-}
-
-void QtMainWindow::RememberProgramSize(QSize size) {
-    programSizes_[nextProgramSize_] = size;
-    nextProgramSize_ = (nextProgramSize_ + 1) % programSizes_.size();
-    programmaticSize_ = size;
-}
-
-bool QtMainWindow::IsProgramSize(QSize size) const {
-    return std::find(programSizes_.begin(), programSizes_.end(), size) != programSizes_.end();
 }
 
 void QtMainWindow::UpdateSizeHints() {
     const int ratio = logic_ != nullptr ? logic_->ProportionWhileSizing() : 0;
-    SetAspectHint(windowHandle(), ratio, Border());
+    sizing_.UpdateHints(ratio, Border());
 }
 
 void QtMainWindow::changeEvent(QEvent* event) {

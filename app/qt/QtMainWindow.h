@@ -6,7 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/WindowSystem.h"
 #include "app/qt/CompositorWatch.h"
-#include "app/qt/X11Presenter.h"
+#include "app/qt/FramePresenter.h"
+#include "app/qt/WindowSizing.h"
 
 #include <QImage>
 #include <QTimer>
@@ -23,10 +24,9 @@ class QtMainWindow : public QWidget, public WindowSystem {
 public:
     QtMainWindow();
 
-    // The logic's BackBuffer keeps its pixels in memory this window shares with the X server
-    // where it can, so frames are shown from where they are drawn: the logic must go before
-    // the window, or be unset (nullptr) first.
-    void SetLogic(MainWindow* logic);
+    // The logic's frames may be drawn in memory of this window's (FrameMemory): the logic
+    // must go before the window, or be unset (nullptr) first.
+    void SetLogic(MainWindow* logic) { logic_ = logic; }
     // Where the window's outer top-left corner goes when it is first shown.
     void SetInitialPosition(int x, int y);
     void SetShowOptions(std::function<void()> show) { showOptions_ = std::move(show); }
@@ -43,7 +43,10 @@ public:
     Rect GetNormalWindowRect() const override { return GetWindowRect(); }
     void MoveWindow(Point topLeft) override;
     std::vector<Rect> ScreenWorkAreas() const override;
-    void PostPaint() override;
+    // Shows the frame at once: the logic copies it (OnPaint) and the presenter puts it on the
+    // screen, past Qt's paint; Qt paints it where the presenter cannot.
+    void PresentFrame() override;
+    PixelMemory* FrameMemory() override { return presenter_->FrameMemory(); }
     void PostResize() override;
     void PostSystemCommand(int id) override;
     void PostQuit() override;
@@ -72,16 +75,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Whether the picture (with the border this window draws) covers the whole window.
-    bool PictureFillsWindow() const;
-    // Writes the whole window's pixels, the border and the picture, `stride` pixels a row.
-    void FillWindowPixels(uint32_t* to, size_t stride) const;
+    // What the window shows now: the copied picture in the border this window draws.
+    WindowFrame CurrentFrame() const;
+    // Device pixels to a logical one where that is a whole number (the picture is then shown
+    // with each pixel a block of that size); 0 where it is not (Qt scales the picture).
+    int WholeScale() const;
     // Copies the picture into the backing store's image when the window shows nothing else;
     // false when a painter must draw it.
     bool CopyPictureIntoBackingStore();
-    // The paint of a frame in an opaque window on X11: the picture goes to the window from
-    // shared memory, past Qt's backing store; through Qt when it cannot.
-    void PaintDirectly();
+    // Puts the copied picture on the screen through the presenter; through Qt's paint when
+    // the presenter cannot.
+    void PresentCopied();
     void ApplyFlags();
     const QImage& ShownImage();
     // Makes the window translucent or opaque as a compositor starts or stops.
@@ -89,8 +93,6 @@ private:
     // The width of the frame this window draws around its client area (frameless only).
     int Border() const;
     QColor BorderColour() const; // the drawn border's, by the style
-    void RememberProgramSize(QSize size);
-    bool IsProgramSize(QSize size) const;
     // Tells the window manager the proportion the current view keeps while the user sizes it.
     void UpdateSizeHints();
     Qt::Edges SizingEdgesAt(QPoint position) const;
@@ -103,13 +105,7 @@ private:
     bool destroyed_ = false;
     bool wasMinimized_ = false;
     bool wasMaximized_ = false;
-    // The sizes the program itself asked for lately: a window manager may confirm one late,
-    // after a newer one, and none of them is the user's.
-    QSize programmaticSize_; // the last one
-    std::array<QSize, 4> programSizes_{};
-    size_t nextProgramSize_ = 0;
-    QPoint initialPosition_;
-    bool placed_ = false;
+    WindowSizing sizing_{*this};
     std::vector<MenuItem> menu_;
     // What the window shows: the copied picture itself, read at the paint; a translucent
     // window (a compositor runs) shows it with black as glass, converted as it is put.
@@ -120,7 +116,7 @@ private:
     const uint32_t* wrappedPixels_ = nullptr;
     QImage shown_;
     CompositorWatch compositorWatch_;
-    std::unique_ptr<X11Presenter> presenter_;
+    std::unique_ptr<FramePresenter> presenter_;
     bool logicPainted_ = false; // the next paint event only shows what is there
 };
 

@@ -1,6 +1,8 @@
 #include "app/qt/X11Presenter.h"
 
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shm.h>
@@ -289,6 +291,27 @@ bool X11Presenter::PutPicture(uintptr_t window, const uint32_t* picture, int ima
     }
     MarkBusy(*block);
     return true;
+}
+
+Presented X11Presenter::Present(QWidget& window, const WindowFrame& frame) {
+    if (!frame.PictureFillsWindow() || window.windowHandle() == nullptr) {
+        return Presented::Unable;
+    }
+    const uintptr_t id = window.windowHandle()->winId();
+    if (!frame.glass && frame.scale == 1 &&
+        PutPicture(id, frame.picture->pixels(), frame.picture->width(), frame.picture->height(),
+                   frame.pictureWidth, frame.pictureHeight, frame.width, frame.height, frame.border,
+                   frame.borderColour)) {
+        return Presented::Shown;
+    }
+    size_t stride = 0;
+    if (uint32_t* pixels =
+            Frame(id, frame.width * frame.scale, frame.height * frame.scale, stride)) {
+        WriteWindowPixels(frame, pixels, stride);
+        Put();
+        return Presented::Shown;
+    }
+    return Presented::Unable;
 }
 
 } // namespace ondrel

@@ -21,6 +21,7 @@
 // a window whose pixels are not 32-bit xRGB) Frame() answers nullptr, PutPicture false,
 // Allocate nullptr, and the caller paints through Qt.
 
+#include "app/qt/FramePresenter.h"
 #include "views/PixelStore.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ struct xcb_connection_t;
 
 namespace ondrel {
 
-class X11Presenter : public PixelMemory {
+class X11Presenter : public FramePresenter, public PixelMemory {
 public:
     X11Presenter();
     // Every block handed out must have been released before.
@@ -45,8 +46,13 @@ public:
     uint32_t* Frame(uintptr_t window, int width, int height, size_t& stride);
     // Puts the image Frame returned on its window.
     void Put();
-    // False where frames can never go this way (no X11 or no shared memory with the server).
-    bool Usable() const { return hasShm_ && !broken_; }
+    // FramePresenter. Usable: false where frames can never go this way (no X11 or no shared
+    // memory with the server). Present: an opaque window's picture is shown from the memory it
+    // was drawn in when that is one of this presenter's blocks (PutPicture); otherwise, and in a
+    // translucent window, the window's pixels are written into a free image and put (Frame).
+    bool Usable() const override { return hasShm_ && !broken_; }
+    PixelMemory* FrameMemory() override { return Usable() ? this : nullptr; }
+    Presented Present(QWidget& window, const WindowFrame& frame) override;
 
     // Shared memory for pictures: blocks the server can show with PutPicture.
     uint32_t* Allocate(size_t count) override;

@@ -245,7 +245,7 @@ std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
     return areas;
 }
 
-void Win32MainWindow::PostPaint() {
+void Win32MainWindow::PresentFrame() {
     if (IsIconic(window_)) {
         return; // nothing to see; restoring the window paints it
     }

@@ -48,7 +48,9 @@ public:
     Rect GetNormalWindowRect() const override;
     void MoveWindow(Point topLeft) override;
     std::vector<Rect> ScreenWorkAreas() const override;
-    void PostPaint() override;
+    void PresentFrame() override;
+    // Frames are drawn in memory of their own.
+    PixelMemory* FrameMemory() override { return nullptr; }
     void PostResize() override;
     void PostSystemCommand(int id) override;
     void PostQuit() override;

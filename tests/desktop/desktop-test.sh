@@ -398,6 +398,51 @@ if start; then
         fail "frame, top-most or sizes not saved: $(tr '\n' ' ' <"$settings")"
 fi
 
+# At a display scale of 2, set by hand (QT_SCALE_FACTOR, 1.5 rounded to 2) or by the desktop
+# (Xft.dpi 192), the window is its stored size in logical pixels, twice that in device pixels,
+# and shows the same picture with each pixel a 2 x 2 block: the decibel meter on the tone, shot
+# at scale 1 and at scale 2, is the same once the first is enlarged by replication (below the
+# left channel's lamps, whose count follows the tone's level at the moment of the shot; the
+# first of them must be lit). Its frames come from images shared with the X server of the
+# window's device size, and the stored sizes do not change.
+size_keys() { sed -n '/^\[SIZE\]/,/^\[[A-Z]*\]$/p' "$settings" | grep -v '^\['; }
+printf '[MAIN]\nMODE=101\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    capture scale-1 380x70
+    stop
+    sizes=$(size_keys)
+    convert "$work/scale-1.png" -sample 200% -crop 760x92+0+48 +repage "$work/scale-1-doubled.png"
+    for how in QT_SCALE_FACTOR Xft.dpi; do
+        if [ "$how" = QT_SCALE_FACTOR ]; then
+            export QT_SCALE_FACTOR=1.5
+        else
+            echo 'Xft.dpi: 192' | xrdb -merge
+        fi
+        if start; then
+            capture "scale-2-$how" 760x140
+            [ "$(pixel 46 32)" = "24 240 24" ] && pass ||
+                fail "scale 2 ($how): first lamp not lit: $(pixel 46 32)"
+            convert "$shot" -crop 760x92+0+48 +repage "$work/scale-2-below.png"
+            differing=$(compare -metric AE "$work/scale-1-doubled.png" "$work/scale-2-below.png" null: 2>&1)
+            [ "$differing" = 0 ] && pass ||
+                fail "scale 2 ($how): $differing pixels differ from the replicated scale-1 picture"
+            shared=$(grep '/SYSV' /proc/"$app"/maps | while read -r range _; do
+                echo $((0x${range#*-} - 0x${range%-*}))
+            done | sort -n | xargs)
+            image=$(((760 * 140 * 4 + 4095) / 4096 * 4096))
+            backbuffer=$(((480 * 170 * 4 + 4095) / 4096 * 4096))
+            case "$shared" in
+            "$backbuffer $image" | "$backbuffer $image $image") pass ;;
+            *) fail "scale 2 ($how): shared memory '$shared', expected images of $image bytes and $backbuffer" ;;
+            esac
+            stop
+            [ "$(size_keys)" = "$sizes" ] && pass || fail "scale 2 ($how): stored sizes changed"
+        fi
+        unset QT_SCALE_FACTOR
+        xrdb -remove 2>/dev/null
+    done
+fi
+
 # Glass only where a compositor runs: the window is opaque (depth 24) without one, made again
 # translucent (depth 32) when one starts, and opaque again when it stops, showing the view
 # throughout.

@@ -41,6 +41,10 @@ QFont QtFontOf(const Font& font) {
     qfont.setUnderline(font.underline);
     qfont.setStrikeOut(font.strikeOut);
     qfont.setStyleStrategy(font.antialiased ? QFont::PreferAntialias : QFont::NoAntialias);
+    // Hinted vertically, always: otherwise the desktop's font settings would choose, and Qt
+    // turns hinting off on a scaled display, moving every glyph's rows. The text is then the
+    // same on every desktop and at every display scale.
+    qfont.setHintingPreference(QFont::PreferVerticalHinting);
     return qfont;
 }
 
