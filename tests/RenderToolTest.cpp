@@ -73,6 +73,22 @@ TEST_F(RenderToolTest, WritesTheViewAfterTheLastFrame) {
     EXPECT_EQ(QImage(QString::fromStdString(Path("analog.png"))).size(), QSize(480, 120));
 }
 
+TEST_F(RenderToolTest, AtADisplayScaleEachPixelIsABlock) {
+    const std::string input = Tone("tone.wav", 512 * 4);
+    ASSERT_EQ(Run("--view analog --out " + Path("1.png") + " " + input).status, 0);
+    ASSERT_EQ(Run("--view analog --scale 3 --out " + Path("3.png") + " " + input).status, 0);
+    const QImage one(QString::fromStdString(Path("1.png")));
+    const QImage three(QString::fromStdString(Path("3.png")));
+    ASSERT_EQ(three.size(), QSize(3 * 480, 3 * 120));
+    int differing = 0;
+    for (int y = 0; y < three.height(); ++y) {
+        for (int x = 0; x < three.width(); ++x) {
+            differing += three.pixel(x, y) != one.pixel(x / 3, y / 3);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(RenderToolTest, WritesOnePictureAndOneRowPerFrame) {
     const std::string input = Tone("tone.wav", 512 * 3 + 100); // a short last buffer
     std::filesystem::create_directory(Path("frames"));
@@ -152,6 +168,9 @@ TEST_F(RenderToolTest, BadInputGetsOneClearLineAndStatus2) {
         {"--view scope --size 0x5 " + tone, "--size 0x5"},
         {"--view scope --size big " + tone, "--size big"},
         {"--view scope --frames -3 " + tone, "--frames -3"},
+        {"--view scope --scale 0 " + tone, "--scale 0"},
+        {"--view scope --scale 1.5 " + tone, "--scale 1.5"},
+        {"--view scope --scale 9 " + tone, "--scale 9"},
         {"--view scope --out " + Path("x.jpg") + " " + tone, "expected a .png"},
         {"--view scope --settings " + Path("none.dat") + " " + tone, "no such settings file"},
         {"--settings " + Path("zero.dat") + " --out " + Path("zero.png") + " " + tone,

@@ -2,6 +2,7 @@
 // frame pipeline and the real renderers, one frame per 2048-byte buffer, exactly as the live
 // program would, and writes the view as PNG pictures and, on request, the analysed values.
 
+#include "app/WindowPixels.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/WavCaptureDevice.h"
 #include "dsp/FramePipeline.h"
@@ -25,12 +26,14 @@ namespace {
 using namespace ondrel;
 
 constexpr char Usage[] =
-    "usage: ondrel-render [--view NAME] [--settings FILE] [--size WxH] [--frames N]\n"
-    "                     [--out PATH] [--values FILE] INPUT.wav\n"
+    "usage: ondrel-render [--view NAME] [--settings FILE] [--size WxH] [--scale N]\n"
+    "                     [--frames N] [--out PATH] [--values FILE] INPUT.wav\n"
     "  NAME       decibel | analog | spectrum-detail | spectrum | spectrum-simple | trace | scope\n"
     "             (default: the view stored in the settings file, else decibel)\n"
     "  --settings a settings file in the program's own format (Level.dat); default: all defaults\n"
     "  --size     overrides the chosen view's stored size\n"
+    "  --scale    the display scale, 1 to 8 (default 1): pictures of N times the view's size,\n"
+    "             as a window shows the view on such a display\n"
     "  --frames   stop after N frames\n"
     "  --out      a .png path: the view after the last frame; an existing directory: one PNG\n"
     "             per frame, frame-000001.png, frame-000002.png, ...\n"
@@ -75,6 +78,7 @@ struct Options {
     std::string settings;
     std::optional<ViewSize> size;
     long long frames = -1;
+    long long scale = 1;
     std::string out;
     std::string values;
     std::string input;
@@ -124,6 +128,11 @@ Options ParseOptions(int argc, char** argv) {
             options.settings = value();
         } else if (arg == "--size") {
             options.size = ParseSize(value());
+        } else if (arg == "--scale") {
+            const std::string text = value();
+            if (!ParseInt(text, options.scale) || options.scale < 1 || options.scale > 8) {
+                Fail("--scale " + text + ": expected a whole display scale, 1 to 8");
+            }
         } else if (arg == "--frames") {
             const std::string text = value();
             if (!ParseInt(text, options.frames) || options.frames < 0) {
@@ -229,8 +238,22 @@ private:
 
     void Save(const std::filesystem::path& path) {
         const ViewSize& size = *pipeline_.currentViewSize();
-        if (!SavePicture(path, pipeline_.backBuffer(), ClampViewDimension(size.Width),
-                         ClampViewDimension(size.Height))) {
+        int width = ClampViewDimension(size.Width), height = ClampViewDimension(size.Height);
+        const Surface* picture = &pipeline_.backBuffer();
+        if (options_.scale > 1) {
+            // The picture as a window shows it at that scale.
+            WindowFrame frame;
+            frame.picture = picture;
+            frame.pictureWidth = frame.width = width;
+            frame.pictureHeight = frame.height = height;
+            frame.scale = static_cast<int>(options_.scale);
+            width *= frame.scale;
+            height *= frame.scale;
+            scaled_.Resize(width, height);
+            WriteWindowPixels(frame, scaled_.pixels(), static_cast<size_t>(width));
+            picture = &scaled_;
+        }
+        if (!SavePicture(path, *picture, width, height)) {
             Fail("--out " + Utf8Of(path) + ": cannot write the picture");
         }
     }
@@ -241,6 +264,7 @@ private:
     bool perFrame_ = false;
     std::FILE* values_ = nullptr;
     long long frame_ = 0;
+    Surface scaled_; // the picture at the display scale, when that is not 1
 };
 
 } // namespace

@@ -10,6 +10,9 @@
 #include <dwmapi.h>
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace ondrel {
 namespace {
 
@@ -25,6 +28,28 @@ static_assert(ResizeFlags == 0x302 && ShowFrameFlags == 0x263 && FrameFlags == 0
 
 Rect RectOf(const RECT& r) {
     return Rect{r.left, r.top, r.right, r.bottom};
+}
+
+int FloorDivide(int value, int by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+int CeilDivide(int value, int by) {
+    return -FloorDivide(-value, by);
+}
+
+// `value` times `by`, held within int: a corner from an edited settings file may be anything.
+int MultiplySaturating(int value, int by) {
+    const long long product = static_cast<long long>(value) * by;
+    return static_cast<int>(std::clamp<long long>(product, INT_MIN, INT_MAX));
+}
+
+bool MovesLeft(int edge) {
+    return edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+}
+
+bool MovesTop(int edge) {
+    return edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
 }
 
 } // namespace
@@ -54,8 +79,12 @@ bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
     const std::wstring title = WideOf(MainWindowTitle);
     // The handle WM_NCCREATE stored is the window's only while it exists: a creation that
     // fails after it (a WM_CREATE returning -1) leaves it dangling, and only the result says so.
-    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, x, y, 0,
-                                         0, nullptr, nullptr, instance_, this);
+    // The stored corner is in logical pixels; before the window exists its monitor is unknown,
+    // so the system's scale places it.
+    const int scale = WholeScaleOfDpi(DpiOfWindow(nullptr));
+    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle,
+                                         MultiplySaturating(x, scale), MultiplySaturating(y, scale),
+                                         0, 0, nullptr, nullptr, instance_, this);
     window_ = created;
     return created != nullptr;
 }
@@ -81,9 +110,12 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         // The paints come from the message loop, after the set-up: the window's device
         // context is needed only once the device is open.
+        FollowDpi(DpiOfWindow(window_));
         device_.SetWindow(window_);
         if (logic.OnCreate()) {
             windowDC_ = GetDC(window_);
+            // A picture shown at a display scale is enlarged by whole pixels: each its block.
+            SetStretchBltMode(windowDC_, COLORONCOLOR);
         } else {
             Detach(); // no view; the process ends at the posted quit without saving
         }
@@ -120,10 +152,25 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SIZING: {
         RECT* proposed = reinterpret_cast<RECT*>(lParam);
-        Rect rect = RectOf(*proposed);
-        logic.OnSizing(static_cast<int>(wParam), rect);
-        *proposed = RECT{rect.left, rect.top, rect.right, rect.bottom};
+        Rect rect = LogicalRect(*proposed);
+        const int edge = static_cast<int>(wParam);
+        logic.OnSizing(edge, rect);
+        *proposed = DeviceOuter(rect, *proposed, edge);
         return TRUE;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another DPI, or the user changed the scale: the window goes
+        // where Windows suggests, at the size that keeps its logical client size (the
+        // suggestion keeps the exact proportion, which a whole scale may not).
+        const Rect client = GetClientRect();
+        FollowDpi(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        const RECT insets = DeviceInsets(GetStyle());
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     client.width() * scale_ + insets.left + insets.right,
+                     client.height() * scale_ + insets.top + insets.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
     }
     case MM_WIM_DATA:
         device_.recording().OnData(reinterpret_cast<HWAVEIN>(wParam),
@@ -172,15 +219,66 @@ void Win32MainWindow::SetStyle(uint32_t style) {
     SetWindowLongW(window_, GWL_STYLE, static_cast<LONG>(style));
 }
 
+void Win32MainWindow::FollowDpi(UINT dpi) {
+    dpi_ = dpi;
+    scale_ = WholeScaleOfDpi(dpi);
+}
+
+int Win32MainWindow::Logical(int device) const {
+    return FloorDivide(device, scale_);
+}
+
+RECT Win32MainWindow::DeviceInsets(uint32_t style) const {
+    return FrameInsetsAtDpi(style, dpi_);
+}
+
+RECT Win32MainWindow::LogicalInsets(uint32_t style) const {
+    const RECT d = DeviceInsets(style);
+    return RECT{CeilDivide(d.left, scale_), CeilDivide(d.top, scale_), CeilDivide(d.right, scale_),
+                CeilDivide(d.bottom, scale_)};
+}
+
+// An outer rectangle in logical pixels: its corner scaled down, its size the logical client
+// size with the logical frame around it.
+Rect Win32MainWindow::LogicalRect(const RECT& device) const {
+    const uint32_t style = GetStyle();
+    const RECT d = DeviceInsets(style), l = LogicalInsets(style);
+    const int clientWidth = Logical(device.right - device.left - d.left - d.right);
+    const int clientHeight = Logical(device.bottom - device.top - d.top - d.bottom);
+    const int left = Logical(device.left), top = Logical(device.top);
+    return Rect{left, top, left + l.left + std::max(clientWidth, 0) + l.right,
+                top + l.top + std::max(clientHeight, 0) + l.bottom};
+}
+
+RECT Win32MainWindow::DeviceOuter(const Rect& logical, const RECT& anchor, int edge) const {
+    const uint32_t style = GetStyle();
+    const RECT d = DeviceInsets(style), l = LogicalInsets(style);
+    const int width = (logical.width() - l.left - l.right) * scale_ + d.left + d.right;
+    const int height = (logical.height() - l.top - l.bottom) * scale_ + d.top + d.bottom;
+    RECT r = anchor;
+    if (MovesLeft(edge)) {
+        r.left = r.right - width;
+    } else {
+        r.right = r.left + width;
+    }
+    if (MovesTop(edge)) {
+        r.top = r.bottom - height;
+    } else {
+        r.bottom = r.top + height;
+    }
+    return r;
+}
+
 Rect Win32MainWindow::AdjustWindowRect(Rect client, uint32_t style) const {
-    RECT r{client.left, client.top, client.right, client.bottom};
-    ::AdjustWindowRect(&r, style, FALSE);
-    return RectOf(r);
+    const RECT l = LogicalInsets(style);
+    return Rect{client.left - l.left, client.top - l.top, client.right + l.right,
+                client.bottom + l.bottom};
 }
 
 void Win32MainWindow::ResizeWindow(int outerWidth, int outerHeight, bool topMost) {
-    SetWindowPos(window_, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, outerWidth, outerHeight,
-                 ResizeFlags);
+    const RECT device = DeviceOuter(Rect{0, 0, outerWidth, outerHeight}, RECT{}, WMSZ_BOTTOMRIGHT);
+    SetWindowPos(window_, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, device.right,
+                 device.bottom, ResizeFlags);
 }
 
 void Win32MainWindow::SetTopMost(bool topMost) {
@@ -195,13 +293,13 @@ void Win32MainWindow::RecomputeFrame(FrameChange change) {
 Rect Win32MainWindow::GetClientRect() const {
     RECT r{};
     ::GetClientRect(window_, &r);
-    return RectOf(r);
+    return Rect{0, 0, Logical(r.right), Logical(r.bottom)};
 }
 
 Rect Win32MainWindow::GetWindowRect() const {
     RECT r{};
     ::GetWindowRect(window_, &r);
-    return RectOf(r);
+    return LogicalRect(r);
 }
 
 // GetWindowPlacement's normal rectangle is in workspace coordinates, which differ from the
@@ -221,14 +319,16 @@ Rect Win32MainWindow::GetNormalWindowRect() const {
                        monitor.rcWork.top - monitor.rcMonitor.top);
         }
     }
-    return RectOf(normal);
+    return LogicalRect(normal);
 }
 
 void Win32MainWindow::MoveWindow(Point topLeft) {
-    SetWindowPos(window_, nullptr, topLeft.x, topLeft.y, 0, 0,
+    SetWindowPos(window_, nullptr, MultiplySaturating(topLeft.x, scale_),
+                 MultiplySaturating(topLeft.y, scale_), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// In logical pixels at the window's own scale (screens of another DPI are measured by it too).
 std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
     std::vector<Rect> areas;
     EnumDisplayMonitors(
@@ -242,6 +342,10 @@ std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&areas));
+    for (Rect& area : areas) {
+        area =
+            Rect{Logical(area.left), Logical(area.top), Logical(area.right), Logical(area.bottom)};
+    }
     return areas;
 }
 
@@ -294,13 +398,13 @@ void Win32MainWindow::SetMenuCheck(int id, bool checked) {
 Point Win32MainWindow::CursorPosition() const {
     POINT p{};
     GetCursorPos(&p);
-    return Point{p.x, p.y};
+    return Point{Logical(p.x), Logical(p.y)};
 }
 
 int Win32MainWindow::TrackPopupMenu(Point at) {
-    return static_cast<int>(::TrackPopupMenu(GetSystemMenu(window_, FALSE),
-                                             TPM_RETURNCMD | TPM_BOTTOMALIGN, at.x, at.y, 0,
-                                             window_, nullptr));
+    return static_cast<int>(::TrackPopupMenu(
+        GetSystemMenu(window_, FALSE), TPM_RETURNCMD | TPM_BOTTOMALIGN,
+        MultiplySaturating(at.x, scale_), MultiplySaturating(at.y, scale_), 0, window_, nullptr));
 }
 
 void Win32MainWindow::SetMoveCursor() {
@@ -313,15 +417,21 @@ void Win32MainWindow::StartSystemMove() {
 }
 
 // The surface's rows are a 32-bit top-down DIB: one block transfer of the view's size straight
-// from them, with no copy in between. The source's y counts from the DIB's lower-left corner,
-// whichever way its rows run, so the top-left block starts `height` rows above the bottom.
+// from them, with no copy in between. The header names only the picture's first `h` rows, so
+// the block is the whole DIB whichever corner a call counts its rows from. At a display scale
+// the transfer enlarges it, each pixel to a block (COLORONCOLOR, whole factors).
 void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height,
                                    OpaquePixels opaque) {
     if (windowDC_ == nullptr || picture.width() == 0 || picture.height() == 0) {
         return;
     }
     const int w = std::min(width, picture.width()), h = std::min(height, picture.height());
-    if (composed_ && w > 0 && h > 0) {
+    if (w <= 0 || h <= 0) {
+        return;
+    }
+    const void* pixels = picture.pixels();
+    pictureInfo_.bmiHeader.biWidth = picture.width();
+    if (composed_) {
         // The compositor reads the alpha: the picture goes with the alpha GDI and GDI+ would
         // have left, from a copy made in a buffer that grows only with the view.
         const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
@@ -330,18 +440,17 @@ void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height
         }
         MakeGlassPicture(picture.pixels(), static_cast<size_t>(picture.width()), w, h, opaque,
                          glass_.data());
-        BITMAPINFO info = pictureInfo_;
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                          static_cast<UINT>(h), glass_.data(), &info, DIB_RGB_COLORS);
-        return;
+        pixels = glass_.data();
+        pictureInfo_.bmiHeader.biWidth = w;
     }
-    pictureInfo_.bmiHeader.biWidth = picture.width();
-    pictureInfo_.bmiHeader.biHeight = -picture.height();
-    SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0,
-                      picture.height() - h, 0, static_cast<UINT>(picture.height()),
-                      picture.pixels(), &pictureInfo_, DIB_RGB_COLORS);
+    pictureInfo_.bmiHeader.biHeight = -h;
+    if (scale_ == 1) {
+        SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                          static_cast<UINT>(h), pixels, &pictureInfo_, DIB_RGB_COLORS);
+    } else {
+        StretchDIBits(windowDC_, 0, 0, w * scale_, h * scale_, 0, 0, w, h, pixels, &pictureInfo_,
+                      DIB_RGB_COLORS, SRCCOPY);
+    }
 }
 
 void Win32MainWindow::ShowOptionsWindow() {

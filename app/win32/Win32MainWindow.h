@@ -5,6 +5,7 @@
 // the logic names.
 
 #include "app/WindowSystem.h"
+#include "options/win32/WindowDpi.h"
 
 #include <windows.h>
 
@@ -82,6 +83,21 @@ private:
     BITMAPINFO pictureInfo_{};
     bool composed_ = false;       // the desktop composes: the picture's alpha is seen
     std::vector<uint32_t> glass_; // the picture with its alpha, when composed
+    // The monitor's DPI and the whole display scale the window is drawn at: the logic speaks
+    // logical pixels (96 dpi ones), each scale_ × scale_ device pixels here.
+    UINT dpi_ = 96;
+    int scale_ = 1;
+
+    void FollowDpi(UINT dpi);
+    int Logical(int device) const; // rounded down
+    // The frame around the client area of a window of `style`, each side: in device pixels at
+    // the window's DPI, and in logical pixels (rounded up).
+    RECT DeviceInsets(uint32_t style) const;
+    RECT LogicalInsets(uint32_t style) const;
+    Rect LogicalRect(const RECT& device) const;
+    // The device rectangle of a window whose logical outer rectangle is `logical`, keeping the
+    // device corner `anchor` (the top-left, or the edges a sizing drag does not move).
+    RECT DeviceOuter(const Rect& logical, const RECT& anchor, int edge) const;
 };
 
 } // namespace ondrel

@@ -1,6 +1,7 @@
 #include "options/win32/OptionsWindow.h"
 
 #include "options/OptionsLayout.h"
+#include "options/win32/WindowDpi.h"
 #include "settings/win32/Utf16.h"
 
 #include <commctrl.h>
@@ -12,9 +13,25 @@ namespace {
 
 static_assert(OptionControls.size() == 15);
 
-void SetGuiFont(HWND control) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                 TRUE);
+void SetFont(HWND control, HFONT font) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+// The stock GUI font at `dpi`: a font of its own where the system's DPI differs.
+HFONT GuiFontAtDpi(UINT dpi) {
+    const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    const HDC screen = GetDC(nullptr);
+    const int systemDpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : BaseDpi;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    LOGFONTW font{};
+    if (systemDpi <= 0 || static_cast<UINT>(systemDpi) == dpi ||
+        GetObjectW(stock, sizeof font, &font) == 0) {
+        return nullptr;
+    }
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), systemDpi);
+    return CreateFontIndirectW(&font);
 }
 
 bool IsChecked(HWND button) {
@@ -35,6 +52,9 @@ OptionsWindow::~OptionsWindow() {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
     }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
 }
 
 void OptionsWindow::ShowNormal() {
@@ -44,6 +64,17 @@ void OptionsWindow::ShowNormal() {
 }
 
 void OptionsWindow::CreateControls() {
+    // The window, its controls' places and sizes and their font follow the DPI of the monitor
+    // the window is made on, from the positions the layout gives at 96 dpi.
+    const int dpi = static_cast<int>(DpiOfWindow(window_));
+    const auto scaled = [dpi](int value) { return MulDiv(value, dpi, BaseDpi); };
+    if (dpi != static_cast<int>(BaseDpi)) {
+        SetWindowPos(window_, nullptr, 0, 0, scaled(OptionsWindowWidth),
+                     scaled(OptionsWindowHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        font_ = GuiFontAtDpi(static_cast<UINT>(dpi));
+    }
+    const HFONT font =
+        font_ != nullptr ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
     for (size_t i = 0; i < OptionControls.size(); ++i) {
         const OptionControl& c = OptionControls[i];
@@ -73,9 +104,9 @@ void OptionsWindow::CreateControls() {
             break;
         }
         const std::wstring text = WideOf(c.text != nullptr ? c.text : "");
-        const HWND control =
-            CreateWindowExW(0, className, c.text != nullptr ? text.c_str() : nullptr, style, c.x,
-                            c.y, c.width, c.height, window_, nullptr, instance, nullptr);
+        const HWND control = CreateWindowExW(
+            0, className, c.text != nullptr ? text.c_str() : nullptr, style, scaled(c.x),
+            scaled(c.y), scaled(c.width), scaled(c.height), window_, nullptr, instance, nullptr);
         controls_[i] = control;
         if (c.kind == ControlKind::GainTrackbar) {
             // The trackbar keeps the system's font; its range and position come first.
@@ -83,7 +114,7 @@ void OptionsWindow::CreateControls() {
             SendMessageW(control, TBM_SETPOS, TRUE, settings_.Power);
             continue;
         }
-        SetGuiFont(control);
+        SetFont(control, font);
         if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton) {
             // Values outside a group (only from an edited settings file) check none of it.
             SendMessageW(control, BM_SETCHECK, ButtonChecked(settings_, c) ? BST_CHECKED : 0, 0);

@@ -40,6 +40,9 @@ private:
     Settings& settings_;
     HINSTANCE instance_;
     HWND window_ = nullptr;
+    // The controls' font at the window's DPI (the stock GUI font is made for the system's);
+    // owned, nullptr while the stock font serves.
+    HFONT font_ = nullptr;
     std::array<HWND, 15> controls_{}; // as OptionControls lists them
 };
 

@@ -13,6 +13,9 @@
 # - a logoff (Wine's end of session) closes the program the normal way, and it saves;
 # - with what is playing stored, which this Wine cannot record (no loopback), a message says
 #   so and the program records the recording device; chosen from the menu, the same;
+# - at 192 dpi (Wine's LogPixels, a 200 % display) the program, aware of each monitor's DPI by
+#   its manifest, draws the decibel meter at twice its stored size with each pixel a 2 x 2
+#   block, scales its options window with the DPI, and stores the sizes unchanged;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
 #
@@ -137,7 +140,8 @@ if [ -z "$options" ]; then
 else
     sleep 1
     timeout 10 import -window "$options" "$work/options.png" 2>/dev/null
-    echo "options window: client $(identify -format '%wx%h' "$work/options.png" 2>/dev/null)"
+    options_size=$(identify -format '%w %h' "$work/options.png" 2>/dev/null)
+    echo "options window: client ${options_size/ /x}"
     xdotool mousemove --window "$options" 12 73 click 1
     sleep 0.5
 fi
@@ -297,7 +301,55 @@ else
 fi
 app=""
 
-# 8. No sound server: the message box, then the end, and nothing saved.
+# 8. At 192 dpi. The manifest asks for per-monitor awareness (and the common controls' current
+# look); Wine takes the DPI from the registry when a program starts.
+for declared in PerMonitorV2 Microsoft.Windows.Common-Controls; do
+    grep -qa "$declared" "$work/bin/ondrel.exe" || fail "the manifest does not declare $declared"
+done
+# The file the last close saved, with the decibel meter chosen.
+sed -i 's/^MODE=[0-9]*\r$/MODE=101\r/' "$settings"
+sizes_before=$(tr -d '\r' <"$settings" | sed -n '/^\[SIZE\]/,/^\[DIGITAL\]/p')
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f >/dev/null 2>&1
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+if [ -z "$window" ]; then
+    fail "192 dpi: no window appeared"
+else
+    wait_size 760x140 5 && echo "192 dpi: the decibel meter's client is 760x140" ||
+        fail "192 dpi: client $(client_size), expected 760x140 (380 x 70 at scale 2)"
+    sleep 2
+    shot=$work/decibel-192dpi.png
+    timeout 10 import -window "$window" "$shot" 2>/dev/null
+    # Each 2 x 2 block one colour: the picture equals its top-left pixels enlarged again.
+    convert "$shot" -sample 50% -sample 200% "$work/blocks.png"
+    blocks=$(compare -metric AE "$shot" "$work/blocks.png" null: 2>&1)
+    [ "$blocks" = 0 ] && echo "192 dpi: every pixel a 2 x 2 block" ||
+        fail "192 dpi: $blocks pixels differ from their 2 x 2 block"
+    lamp=$(convert "$shot" -format '%[fx:int(255*p{46,32}.r+0.5)] %[fx:int(255*p{46,32}.g+0.5)] %[fx:int(255*p{46,32}.b+0.5)]' info: 2>/dev/null)
+    [ "$lamp" = "24 240 24" ] || fail "192 dpi: the first lamp is not lit: $lamp"
+    right_click_menu
+    xdotool key Down Down Down Down Down Down Down Down Down Down Return
+    sleep 1.5
+    options=$(xwininfo -root -tree 2>/dev/null | grep -F '"Ondrel オプションウィンドウ"' | awk '{print $1}')
+    read -r ow oh <<<"$(xwininfo -id "$options" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
+    read -r w96 h96 <<<"${options_size:-0 0}"
+    echo "192 dpi: options window ${ow}x${oh} (${w96}x${h96} at 96 dpi)"
+    [ "${ow:-0}" -ge $((w96 * 9 / 5)) ] && [ "${oh:-0}" -ge $((h96 * 9 / 5)) ] ||
+        fail "192 dpi: the options window is not scaled: ${ow}x${oh} against ${w96}x${h96}"
+    # The options window may cover the main window now: the close goes to the main window.
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    right_click_menu
+    xdotool key c
+    wait_bounded "$app" 20 || fail "the program did not end at 192 dpi"
+    sizes_after=$(tr -d '\r' <"$settings" | sed -n '/^\[SIZE\]/,/^\[DIGITAL\]/p')
+    [ "$sizes_after" = "$sizes_before" ] && echo "192 dpi: the stored sizes are unchanged" ||
+        fail "192 dpi: stored sizes changed: $sizes_after"
+fi
+app=""
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
+# 9. No sound server: the message box, then the end, and nothing saved.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 before=$(md5sum <"$settings")
