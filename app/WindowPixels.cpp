@@ -11,6 +11,28 @@ void GlassRow(const uint32_t* from, int width, uint32_t* to) {
     }
 }
 
+namespace {
+
+// A row of the picture with each pixel widened to `scale` pixels as it is written; black as
+// glass in a translucent window. The common scale of 2 has a loop of its own.
+void WidenRow(const uint32_t* from, int width, int scale, bool glass, uint32_t* to) {
+    const auto shown = [glass](uint32_t pixel) {
+        const uint32_t rgb = pixel & 0x00FFFFFFu;
+        return glass && rgb == 0 ? GlassPixel : (rgb | 0xFF000000u);
+    };
+    if (scale == 2) {
+        for (int x = 0; x < width; ++x, to += 2) {
+            to[0] = to[1] = shown(from[x]);
+        }
+        return;
+    }
+    for (int x = 0; x < width; ++x, to += scale) {
+        std::fill(to, to + scale, shown(from[x]));
+    }
+}
+
+} // namespace
+
 void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
     const uint32_t border = frame.borderColour | 0xFF000000u;
     const int s = std::max(frame.scale, 1);
@@ -27,19 +49,14 @@ void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
             const uint32_t* from = frame.picture->pixels() +
                                    static_cast<size_t>(y - frame.border) * frame.picture->width();
             uint32_t* out = row + b;
-            if (frame.glass) {
+            if (s == 1 && frame.glass) {
                 GlassRow(from, frame.pictureWidth, out);
-            } else {
+            } else if (s == 1) {
                 for (int x = 0; x < frame.pictureWidth; ++x) {
                     out[x] = from[x] | 0xFF000000u;
                 }
-            }
-            // Each pixel widened to its block, from the right so that none is overwritten
-            // before it is read.
-            if (s > 1) {
-                for (int x = frame.pictureWidth - 1; x >= 0; --x) {
-                    std::fill(out + x * s, out + (x + 1) * s, out[x]);
-                }
+            } else {
+                WidenRow(from, frame.pictureWidth, s, frame.glass, out);
             }
         }
         for (int copy = 1; copy < s; ++copy) {

@@ -2,6 +2,7 @@
 // 1920 × 1080. Arguments: view identifier, width, height.
 
 #include "app/ShownPicture.h"
+#include "app/WindowPixels.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/ScriptedCaptureDevice.h"
 #include "dsp/FramePipeline.h"
@@ -239,6 +240,26 @@ void BM_ShownPictureRecord(benchmark::State& state) {
     }
 }
 
+// Writing a frame into the window's memory, as the Linux presenters do: at scale 1 (each pixel
+// once) and at a display scale of 2 (each pixel a 2 x 2 block), opaque and with black as glass.
+void BM_WindowPixels(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int scale = static_cast<int>(state.range(2));
+    Surface picture(w + 100, h + 100);
+    picture.FillRect(0, 0, w / 2, h, Rgb(24, 240, 24));
+    WindowFrame frame;
+    frame.picture = &picture;
+    frame.pictureWidth = frame.width = w;
+    frame.pictureHeight = frame.height = h;
+    frame.scale = scale;
+    frame.glass = state.range(3) != 0;
+    std::vector<uint32_t> window(static_cast<size_t>(w) * h * scale * scale);
+    for (auto _ : state) {
+        WriteWindowPixels(frame, window.data(), static_cast<size_t>(w) * scale);
+        benchmark::DoNotOptimize(window.data());
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b, int mode, int w, int h) {
     b->Args({mode, w, h})->Args({mode, 1920, 1080});
 }
@@ -261,6 +282,11 @@ BENCHMARK(BM_ShownPictureSame)->Apply([](auto* b) {
 BENCHMARK(BM_ShownPictureRecord)->Apply([](auto* b) {
     Sizes(b, IDM_DECIBEL, 380, 70);
     Sizes(b, IDM_TRACE, 360, 256);
+});
+BENCHMARK(BM_WindowPixels)->Apply([](auto* b) {
+    for (const int glass : {0, 1}) {
+        b->Args({360, 256, 1, glass})->Args({360, 256, 2, glass});
+    }
 });
 BENCHMARK(BM_Frame)->Apply([](auto* b) {
     Sizes(b, IDM_DECIBEL, 380, 70);

@@ -13,7 +13,9 @@
 # are expected. The rows "composited" run under a compositor (xcompmgr: the window translucent,
 # black as glass) and the rows "wayland" natively on a headless Weston (QT_QPA_PLATFORM=wayland),
 # both with the recording device; the rows "silence" are the views at rest: nothing plays (no
-# tone, no player of silence), measured once settled, no compositor.
+# tone, no player of silence), measured once settled, no compositor; the rows "scale2" at a
+# display scale of 2 (QT_SCALE_FACTOR=2: the window twice the view's size each way), with the
+# recording device, no compositor.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
@@ -119,6 +121,10 @@ bench_server() { # server
     measure_rounds "$server" 0 3 composited
     kill "$compositor" 2>/dev/null
     wait "$compositor" 2>/dev/null
+    # At a display scale of 2.
+    launch_env=(QT_SCALE_FACTOR=2)
+    measure_rounds "$server" 0 3 scale2
+    launch_env=()
     # Natively on Wayland: a headless Weston drawing with its CPU renderer.
     if session_start_wayland "$work"; then
         launch_env=(QT_QPA_PLATFORM=wayland)
@@ -134,7 +140,7 @@ bench_server() { # server
     session_stop_silent_player
     measure_rounds "$server" 0 17 silence
     for mode in $views; do
-        for source in $sources composited wayland silence; do
+        for source in $sources composited wayland scale2 silence; do
             [ -f "$work/$server-new-$mode-$source" ] || continue
             printf '%-11s %-5s %-10s' "$server" "$mode" "$source"
             for build in "${builds[@]}"; do
