@@ -79,7 +79,7 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
         break;
     case IDM_TRACE:
         DrawTrace(backBuffer_, views_.trace, left, right, settings_.TraceSize.Width,
-                  settings_.TraceSize.Height);
+                  settings_.TraceSize.Height, lastDrawnMode_ == IDM_TRACE);
         break;
     case IDM_SCOPE:
         DrawScope(backBuffer_, samples, settings_.ScopeSize.Width, settings_.ScopeSize.Height);

@@ -141,6 +141,46 @@ TEST(DrawTrace, ShrunkViewOrsTheDroppedPixelsAndCaptionsNeedHeight) {
     }
 }
 
+TEST(DrawTrace, ASteadyHistoryLeavesTheTargetAloneAndEveryFrameStaysExact) {
+    // At rest the picture stops changing once every column of the history is alike; a target
+    // that holds the last frame is then left alone. Frame by frame it must equal a target drawn
+    // whole every time: through silence long enough to settle, a tone for a moment, silence
+    // again, and a size change in the settled stretch.
+    ChannelData quiet{}, tone{};
+    tone[40] = 9;
+    TraceState kept, whole;
+    Surface held(460, 356), drawn(460, 356);
+    held.SetStretchMode(StretchMode::WhiteOnBlack);
+    drawn.SetStretchMode(StretchMode::WhiteOnBlack);
+    const auto frame = [&](const ChannelData& data, int width, int height) {
+        DrawTrace(held, kept, data, data, width, height, true);
+        DrawTrace(drawn, whole, data, data, width, height, false);
+    };
+    int checked = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const bool loud = i >= 700 && i < 705;
+        const int width = i < 1500 ? 360 : 300;
+        frame(loud ? tone : quiet, width, 256);
+        if (i % 50 == 0 || (i >= 1340 && i <= 1350) || (i >= 1498 && i <= 1502)) {
+            for (int y = 0; y < 256; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    ASSERT_EQ(held.GetPixel(x, y), drawn.GetPixel(x, y))
+                        << "frame " << i << " at " << x << "," << y;
+                }
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40);
+
+    // Settled: the picture is left as it is (a mark survives); a new sound draws again.
+    held.SetPixel(100, 100, Rgb(1, 2, 3));
+    frame(quiet, 300, 256);
+    EXPECT_EQ(held.GetPixel(100, 100), Rgb(1, 2, 3));
+    frame(tone, 300, 256);
+    EXPECT_NE(held.GetPixel(100, 100), Rgb(1, 2, 3));
+}
+
 TEST(DrawTrace, ScaledViewIsExactlyAPlainScaledCopyOfTheHistory) {
     // The view is kept up to date column by column; it must match scaling the whole history
     // every frame, for views that shrink, keep and stretch each dimension, in both stretch

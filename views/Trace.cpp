@@ -158,7 +158,7 @@ void TraceState::CopyHistory(Surface& to) const {
 }
 
 void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
-               const ChannelData& right, int width, int height) {
+               const ChannelData& right, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     Surface& ring = state.ring;
     if (!state.created) {
@@ -170,12 +170,9 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
         state.created = true;
     }
 
-    // The column that was newest now shows the divider over its data, like every older one.
-    const int previous = state.newest;
-    std::fill(RingColumn(ring, previous) + DividerTop, RingColumn(ring, previous) + DividerBottom,
-              PixelOf(DividerColour));
     // The oldest column's place takes the new frame: the left channel from row 256 up, the
     // right from row 511 up, row 0 black.
+    const int previous = state.newest;
     state.newest = (state.newest + 1) % W;
     uint32_t* column = RingColumn(ring, state.newest);
     column[0] = PixelOf(Black);
@@ -185,18 +182,38 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
     for (int k = 1; k < 256; ++k) {
         column[512 - k] = PixelOf(TraceColour(right[k]));
     }
+    // Compared with the column before it while that still shows its data (the first frame's
+    // column follows the created history, never alike).
+    const uint32_t* before = RingColumn(ring, previous);
+    const bool alike = state.drawnWidth >= 0 && std::equal(column, column + H, before);
+    state.steadyFrames = alike ? std::min(state.steadyFrames + 1, W) : 0;
+    // The column that was newest now shows the divider over its data, like every older one.
+    std::fill(RingColumn(ring, previous) + DividerTop, RingColumn(ring, previous) + DividerBottom,
+              PixelOf(DividerColour));
 
     // Scaling the whole history onto the view, by the target's stretch mode: only the two
     // columns this frame changed are reduced to the view's height anew.
+    bool redraw = true;
     if (w > 0 && h > 0) {
-        if (!FitScaledColumns(state, h, target.stretchMode())) {
+        if (FitScaledColumns(state, h, target.stretchMode())) {
+            state.drawnWidth = -1; // rebuilt: drawn anew below
+        } else {
             ScaleColumn(state, previous, DividerTop, DividerBottom);
             ScaleColumn(state, state.newest, 0, H);
         }
-        DrawScaledColumns(target, state, w);
+        // Every column alike, this frame's and the last frame's history too: the picture is
+        // the last one, which the target still holds.
+        redraw = !(targetHoldsLastFrame && state.steadyFrames >= W && state.drawnWidth == w &&
+                   state.drawnHeight == h && state.drawnMode == target.stretchMode());
+        if (redraw) {
+            DrawScaledColumns(target, state, w);
+        }
     }
+    state.drawnWidth = w;
+    state.drawnHeight = h;
+    state.drawnMode = target.stretchMode();
 
-    if (h > 80) {
+    if (redraw && h > 80) {
         DrawChannelCaptions(target, 20, 12, 20, (h - 6) / 2 + 14);
     }
 }

@@ -46,6 +46,15 @@ struct TraceState {
     bool columnsPlanned = false;
     bool vectorColumns = true; // false keeps to the pixel-by-pixel gather
 
+    // How many frames in a row brought a column equal to the one before it (held at most at
+    // HistoryWidth). Once every column of the history came from such a run, the picture no
+    // longer changes while the run goes on (at rest: silence, the history all black).
+    int steadyFrames = 0;
+    // The view the picture was last drawn at, and whether that picture was of a steady history.
+    int drawnWidth = -1;
+    int drawnHeight = -1;
+    StretchMode drawnMode = StretchMode::Plain;
+
     // The pixel at (x, y) of the 640 × 512 history in age order.
     Colour HistoryPixel(int x, int y) const;
     // The whole history in age order onto (0, 0)-(640, 512) of `to`, clipped by its size.
@@ -58,8 +67,10 @@ Colour TraceColour(double coefficient);
 // Moves the history on by one frame, writes this frame's coefficients into its newest column
 // (left channel in the upper half, right in the lower, a grey divider between the halves in
 // every older column), and scales the whole history onto (0,0)-(w,h) of `target` by the
-// target's stretch mode, then the captions.
+// target's stretch mode, then the captions. `targetHoldsLastFrame` says that `target` still
+// holds the last frame this state drew: when the history is steady (every column alike, as at
+// rest) and the view unchanged, that frame is this one, and the target is left as it is.
 void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
-               const ChannelData& right, int width, int height);
+               const ChannelData& right, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel
