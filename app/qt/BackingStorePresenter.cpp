@@ -8,6 +8,24 @@
 
 namespace ondrel {
 
+bool WriteFrameInto(QPaintDevice* device, const WindowFrame& frame) {
+    if (!frame.PictureFillsWindow() || device == nullptr || device->devType() != QInternal::Image) {
+        return false;
+    }
+    auto* image = static_cast<QImage*>(device);
+    // Only a buffer of our 32-bit layout at the frame's scale; glass needs its alpha.
+    const bool fits =
+        image->devicePixelRatio() == frame.scale && image->width() >= frame.width * frame.scale &&
+        image->height() >= frame.height * frame.scale && image->bytesPerLine() % 4 == 0 &&
+        (image->format() == QImage::Format_ARGB32_Premultiplied ||
+         (image->format() == QImage::Format_RGB32 && !frame.glass));
+    if (fits) {
+        WriteWindowPixels(frame, reinterpret_cast<uint32_t*>(image->bits()),
+                          static_cast<size_t>(image->bytesPerLine() / 4));
+    }
+    return fits;
+}
+
 BackingStorePresenter::BackingStorePresenter(std::function<void()> presentAgain)
     : presentAgain_(std::move(presentAgain)) {}
 
@@ -46,21 +64,7 @@ Presented BackingStorePresenter::Present(QWidget& window, const WindowFrame& fra
     }
     const QRegion whole(QRect(QPoint(0, 0), size));
     store->beginPaint(whole);
-    QPaintDevice* device = store->paintDevice();
-    auto* image = device != nullptr && device->devType() == QInternal::Image
-                      ? static_cast<QImage*>(device)
-                      : nullptr;
-    // Only a buffer of our 32-bit layout at the frame's scale; glass needs its alpha.
-    const bool fits = image != nullptr && image->devicePixelRatio() == frame.scale &&
-                      image->width() >= frame.width * frame.scale &&
-                      image->height() >= frame.height * frame.scale &&
-                      image->bytesPerLine() % 4 == 0 &&
-                      (image->format() == QImage::Format_ARGB32_Premultiplied ||
-                       (image->format() == QImage::Format_RGB32 && !frame.glass));
-    if (fits) {
-        WriteWindowPixels(frame, reinterpret_cast<uint32_t*>(image->bits()),
-                          static_cast<size_t>(image->bytesPerLine() / 4));
-    }
+    const bool fits = WriteFrameInto(store->paintDevice(), frame);
     store->endPaint();
     if (!fits) {
         return Presented::Unable;

@@ -19,9 +19,16 @@
 #include <QPointer>
 #include <QWindow>
 
+class QPaintDevice;
+
 #include <functional>
 
 namespace ondrel {
+
+// Writes every pixel of `frame` into `device` when that is an image of our 32-bit layout at the
+// frame's scale (with alpha for glass) that the picture fills; false, with nothing written,
+// otherwise. The backing store's paint device, between its beginPaint and endPaint.
+bool WriteFrameInto(QPaintDevice* device, const WindowFrame& frame);
 
 class BackingStorePresenter : public QObject, public FramePresenter {
 public:

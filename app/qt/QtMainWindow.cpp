@@ -398,28 +398,9 @@ int QtMainWindow::WholeScale() const {
 
 bool QtMainWindow::CopyPictureIntoBackingStore() {
     // Only the plain case: the picture fills the window inside its drawn border, and the
-    // backing store is an image of our 32-bit layout at the window's whole scale (with alpha
-    // for glass).
-    const WindowFrame frame = CurrentFrame();
-    if (!frame.PictureFillsWindow() || backingStore() == nullptr) {
-        return false;
-    }
-    QPaintDevice* device = backingStore()->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) {
-        return false;
-    }
-    auto* image = static_cast<QImage*>(device);
-    const QImage::Format format = image->format();
-    const bool layout = format == QImage::Format_ARGB32_Premultiplied ||
-                        (format == QImage::Format_RGB32 && !translucent_);
-    if (!layout || image->devicePixelRatio() != frame.scale ||
-        image->width() < width() * frame.scale || image->height() < height() * frame.scale ||
-        image->bytesPerLine() % 4 != 0) {
-        return false;
-    }
-    WriteWindowPixels(frame, reinterpret_cast<uint32_t*>(image->bits()),
-                      static_cast<size_t>(image->bytesPerLine() / 4));
-    return true;
+    // backing store's image takes our pixels as they are.
+    return backingStore() != nullptr &&
+           WriteFrameInto(backingStore()->paintDevice(), CurrentFrame());
 }
 
 void QtMainWindow::PresentFrame() {

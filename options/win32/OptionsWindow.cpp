@@ -20,17 +20,12 @@ void SetFont(HWND control, HFONT font) {
 // The stock GUI font at `dpi`: a font of its own where the system's DPI differs.
 HFONT GuiFontAtDpi(UINT dpi) {
     const auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    const HDC screen = GetDC(nullptr);
-    const int systemDpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : BaseDpi;
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
+    const UINT systemDpi = SystemDpi();
     LOGFONTW font{};
-    if (systemDpi <= 0 || static_cast<UINT>(systemDpi) == dpi ||
-        GetObjectW(stock, sizeof font, &font) == 0) {
+    if (systemDpi == dpi || GetObjectW(stock, sizeof font, &font) == 0) {
         return nullptr;
     }
-    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), systemDpi);
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi));
     return CreateFontIndirectW(&font);
 }
 

@@ -22,6 +22,10 @@ UINT DpiOfWindow(HWND window) {
             return dpi;
         }
     }
+    return SystemDpi();
+}
+
+UINT SystemDpi() {
     const HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
     if (screen != nullptr) {

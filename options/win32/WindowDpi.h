@@ -15,6 +15,8 @@ namespace ondrel {
 inline constexpr UINT BaseDpi = 96; // the DPI at which a logical pixel is one device pixel
 
 UINT DpiOfWindow(HWND window);
+// The system's DPI: the one stock objects such as the GUI font are made for.
+UINT SystemDpi();
 
 // The whole number of device pixels to a logical one at `dpi`: the scale rounded to the
 // nearest (120 dpi, 125 %, gives 1; 144 and 168 dpi give 2; 192 gives 2; 288 gives 3).

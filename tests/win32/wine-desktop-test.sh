@@ -128,13 +128,7 @@ wait_size 362x128 5 && echo "menu: O chooses the oscilloscope" ||
 # OnFilter, which the save below must show.
 right_click_menu
 xdotool key Down Down Down Down Down Down Down Down Down Down Return
-options=""
-for _ in $(seq 50); do
-    options=$(xwininfo -root -tree 2>/dev/null | grep -F '"Ondrel オプションウィンドウ"' | awk '{print $1}')
-    [ -n "$options" ] && xwininfo -id "$options" 2>/dev/null | grep -q IsViewable && break
-    options=""
-    sleep 0.1
-done
+options=$(wait_window '"Ondrel オプションウィンドウ"' 5)
 if [ -z "$options" ]; then
     fail "the options window did not show"
 else
@@ -330,8 +324,7 @@ else
     [ "$lamp" = "24 240 24" ] || fail "192 dpi: the first lamp is not lit: $lamp"
     right_click_menu
     xdotool key Down Down Down Down Down Down Down Down Down Down Return
-    sleep 1.5
-    options=$(xwininfo -root -tree 2>/dev/null | grep -F '"Ondrel オプションウィンドウ"' | awk '{print $1}')
+    options=$(wait_window '"Ondrel オプションウィンドウ"' 5)
     read -r ow oh <<<"$(xwininfo -id "$options" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
     read -r w96 h96 <<<"${options_size:-0 0}"
     echo "192 dpi: options window ${ow}x${oh} (${w96}x${h96} at 96 dpi)"
