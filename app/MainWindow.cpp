@@ -141,6 +141,13 @@ bool MainWindow::OnSize(int sizeType) {
     return true;
 }
 
+void MainWindow::OnDisplayScale(int scale) {
+    if (scale != pipeline_.backBuffer().scale()) {
+        pipeline_.SetDisplayScale(scale);
+        shown_.Forget(); // the same picture is shown anew at the new scale
+    }
+}
+
 bool MainWindow::TakePaintTurn() {
     const bool copies = settings_.Mode == IDM_SCOPE || !settings_.RedrawLow || paintToggle_;
     paintToggle_ = !paintToggle_;

@@ -31,6 +31,9 @@ public:
     void OnDestroy();
     // False when the message goes to the platform's default handling (not a restore).
     bool OnSize(int sizeType);
+    // The window is shown at `scale` device pixels to a logical one (a whole number, 1 to 8),
+    // from now on: told once the window exists and whenever the scale changes.
+    void OnDisplayScale(int scale);
     void OnPaint();
     void OnKeyDown(int key);
     void OnKeyUp(int key);

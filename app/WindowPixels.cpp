@@ -31,6 +31,35 @@ void WidenRow(const uint32_t* from, int width, int scale, bool glass, uint32_t* 
     }
 }
 
+// Over the blocks of picture row y that the device layer holds for what the row shows, that
+// layer's device pixels: the row's text and anti-aliased drawing, sharp. `to` is the first
+// device row of the picture's row y, rows `stride` apart.
+void WriteDeviceDetail(const Surface& picture, int y, int width, int scale, bool glass,
+                       uint32_t* to, size_t stride) {
+    const DeviceLayer& layer = picture.deviceLayer();
+    const int end = std::min(layer.stampedEnd(y), width);
+    const uint32_t* row = picture.pixels() + static_cast<size_t>(y) * picture.width();
+    const uint32_t* stamps = layer.stamps(y);
+    const uint32_t* device = layer.device() + static_cast<size_t>(y) * scale * layer.deviceStride();
+    for (int x = std::max(layer.stampedFirst(y), 0); x < end; ++x) {
+        if (stamps[x] != row[x]) {
+            continue; // drawn over since: the logical pixel's block
+        }
+        for (int k = 0; k < scale; ++k) {
+            const uint32_t* from =
+                device + k * layer.deviceStride() + static_cast<size_t>(x) * scale;
+            uint32_t* out = to + k * stride + static_cast<size_t>(x) * scale;
+            if (glass) {
+                GlassRow(from, scale, out);
+            } else {
+                for (int i = 0; i < scale; ++i) {
+                    out[i] = from[i] | 0xFF000000u;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
@@ -39,6 +68,10 @@ void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
     const int b = frame.border * s;
     const size_t rowWidth = static_cast<size_t>(frame.width) * s;
     const int pictureWidth = frame.pictureWidth * s;
+    // Text and anti-aliased drawing at device resolution, when drawn for this scale.
+    const bool detail = s > 1 && frame.picture != nullptr &&
+                        frame.picture->deviceLayer().active() &&
+                        frame.picture->deviceLayer().scale() == s;
     for (int y = 0; y < frame.height; ++y) {
         uint32_t* row = to + static_cast<size_t>(y) * s * stride;
         if (y < frame.border || y >= frame.height - frame.border) {
@@ -61,6 +94,10 @@ void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
         }
         for (int copy = 1; copy < s; ++copy) {
             std::copy(row, row + rowWidth, row + static_cast<size_t>(copy) * stride);
+        }
+        if (detail && y >= frame.border && y < frame.height - frame.border) {
+            WriteDeviceDetail(*frame.picture, y - frame.border, frame.pictureWidth, s, frame.glass,
+                              row + b, stride);
         }
     }
 }

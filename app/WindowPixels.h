@@ -25,7 +25,9 @@ void GlassRow(const uint32_t* from, int width, uint32_t* to);
 // What the window shows: `picture`'s top-left pictureWidth × pictureHeight pixels at (border,
 // border) of a window of width × height pixels, framed by `border` pixels of `borderColour`
 // (0xRRGGBB). All of these are logical pixels; on a screen of `scale` device pixels to a
-// logical one (a whole number, 1 or more) each logical pixel is a scale × scale block.
+// logical one (a whole number, 1 or more) each logical pixel is a scale × scale block, except
+// where the picture's device layer holds its text and anti-aliased drawing at that scale: there
+// the layer's device pixels are shown.
 struct WindowFrame {
     const Surface* picture = nullptr;
     int pictureWidth = 0;

@@ -187,7 +187,8 @@ private:
     FramePipeline& pipeline_;
 };
 
-// One whole ProcessCaptureBuffer: conversion, requeue, analysis, smoothing, renderer.
+// One whole ProcessCaptureBuffer: conversion, requeue, analysis, smoothing, renderer; the
+// fourth argument is the display scale (text and anti-aliased drawing at device resolution).
 void BM_Frame(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     Settings settings;
@@ -201,6 +202,7 @@ void BM_Frame(benchmark::State& state) {
     NoPaint paint;
     FramePipeline pipeline(settings, window, paint);
     pipeline.SetCurrentViewSize(&size);
+    pipeline.SetDisplayScale(static_cast<int>(state.range(3)));
     Frames frames(pipeline);
     ScriptedCaptureDevice device;
     CaptureBuffers buffers;
@@ -241,12 +243,18 @@ void BM_ShownPictureRecord(benchmark::State& state) {
 }
 
 // Writing a frame into the window's memory, as the Linux presenters do: at scale 1 (each pixel
-// once) and at a display scale of 2 (each pixel a 2 x 2 block), opaque and with black as glass.
+// once) and at a display scale of 2 (each pixel a 2 x 2 block), opaque and with black as glass;
+// with the fifth argument 1, with the channel captions, drawn at device resolution.
 void BM_WindowPixels(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int scale = static_cast<int>(state.range(2));
-    Surface picture(w + 100, h + 100);
+    Surface picture;
+    picture.SetScale(scale);
+    picture.Resize(w + 100, h + 100);
     picture.FillRect(0, 0, w / 2, h, Rgb(24, 240, 24));
+    if (state.range(4) != 0) {
+        DrawChannelCaptions(picture, 20, 12, 20, (h - 6) / 2 + 14);
+    }
     WindowFrame frame;
     frame.picture = &picture;
     frame.pictureWidth = frame.width = w;
@@ -262,6 +270,12 @@ void BM_WindowPixels(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b, int mode, int w, int h) {
     b->Args({mode, w, h})->Args({mode, 1920, 1080});
+}
+
+// A frame at the view's default size at display scales 1 and 2, and at 1920 × 1080 (or the
+// analog meter's 1920 × 480) at scale 1.
+void FrameSizes(benchmark::internal::Benchmark* b, int mode, int w, int h, int wide, int high) {
+    b->Args({mode, w, h, 1})->Args({mode, w, h, 2})->Args({mode, wide, high, 1});
 }
 
 BENCHMARK(BM_DrawDecibel)->Apply([](auto* b) { Sizes(b, IDM_DECIBEL, 380, 70); });
@@ -285,17 +299,18 @@ BENCHMARK(BM_ShownPictureRecord)->Apply([](auto* b) {
 });
 BENCHMARK(BM_WindowPixels)->Apply([](auto* b) {
     for (const int glass : {0, 1}) {
-        b->Args({360, 256, 1, glass})->Args({360, 256, 2, glass});
+        b->Args({360, 256, 1, glass, 0})->Args({360, 256, 2, glass, 0});
     }
+    b->Args({360, 256, 2, 0, 1});
 });
 BENCHMARK(BM_Frame)->Apply([](auto* b) {
-    Sizes(b, IDM_DECIBEL, 380, 70);
-    b->Args({IDM_ANALOG, 480, 120})->Args({IDM_ANALOG, 1920, 480});
-    Sizes(b, IDM_SPECTRUM_DETAIL, 360, 128);
-    Sizes(b, IDM_SPECTRUM, 360, 128);
-    Sizes(b, IDM_SPECTRUM_SIMPLE, 360, 128);
-    Sizes(b, IDM_TRACE, 360, 256);
-    Sizes(b, IDM_SCOPE, 362, 128);
+    FrameSizes(b, IDM_DECIBEL, 380, 70, 1920, 1080);
+    FrameSizes(b, IDM_ANALOG, 480, 120, 1920, 480);
+    FrameSizes(b, IDM_SPECTRUM_DETAIL, 360, 128, 1920, 1080);
+    FrameSizes(b, IDM_SPECTRUM, 360, 128, 1920, 1080);
+    FrameSizes(b, IDM_SPECTRUM_SIMPLE, 360, 128, 1920, 1080);
+    FrameSizes(b, IDM_TRACE, 360, 256, 1920, 1080);
+    FrameSizes(b, IDM_SCOPE, 362, 128, 1920, 1080);
 });
 
 } // namespace

@@ -14,6 +14,14 @@ constexpr int BackBufferMargin = 100;
 FramePipeline::FramePipeline(Settings& settings, const SineWindowTable& window, PaintTarget& paint)
     : settings_(settings), window_(window), paint_(paint) {}
 
+void FramePipeline::SetDisplayScale(int scale) {
+    const int before = backBuffer_.scale();
+    backBuffer_.SetScale(scale);
+    if (backBuffer_.scale() != before) {
+        resizePending_ = true;
+    }
+}
+
 void FramePipeline::RefreshBackBuffer() {
     if (resizePending_) {
         resizePending_ = false;

@@ -52,6 +52,11 @@ public:
     void SetResizePending() { resizePending_ = true; }
     bool resizePending() const { return resizePending_; }
 
+    // The display scale the window shows the BackBuffer at (1 to 8): text and anti-aliased
+    // drawing are drawn sharp at that scale too. A change rebuilds the BackBuffer on the next
+    // frame.
+    void SetDisplayScale(int scale);
+
     const Surface& backBuffer() const { return backBuffer_; }
     // Where the BackBuffer keeps its pixels from now on: memory the window system shows
     // pictures from, or nullptr for the pipeline's own. `memory` must outlive its use: give

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -73,20 +74,37 @@ TEST_F(RenderToolTest, WritesTheViewAfterTheLastFrame) {
     EXPECT_EQ(QImage(QString::fromStdString(Path("analog.png"))).size(), QSize(480, 120));
 }
 
-TEST_F(RenderToolTest, AtADisplayScaleEachPixelIsABlock) {
+TEST_F(RenderToolTest, AtADisplayScaleEachPixelIsABlockButTheSmoothDrawingIsSharp) {
     const std::string input = Tone("tone.wav", 512 * 4);
     ASSERT_EQ(Run("--view analog --out " + Path("1.png") + " " + input).status, 0);
     ASSERT_EQ(Run("--view analog --scale 3 --out " + Path("3.png") + " " + input).status, 0);
     const QImage one(QString::fromStdString(Path("1.png")));
     const QImage three(QString::fromStdString(Path("3.png")));
     ASSERT_EQ(three.size(), QSize(3 * 480, 3 * 120));
-    int differing = 0;
-    for (int y = 0; y < three.height(); ++y) {
-        for (int x = 0; x < three.width(); ++x) {
-            differing += three.pixel(x, y) != one.pixel(x / 3, y / 3);
+    // Away from the drawing (every pixel within two of it alike) each pixel is a 3 × 3 block;
+    // the dial's arcs, captions and needles are drawn at the finer scale, so many of their
+    // blocks are not.
+    int unlike = 0, sharp = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            bool plain = true;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const QPoint at(std::clamp(x + dx, 0, one.width() - 1),
+                                    std::clamp(y + dy, 0, one.height() - 1));
+                    plain &= one.pixel(at) == one.pixel(x, y);
+                }
+            }
+            bool block = true;
+            for (int k = 0; k < 9; ++k) {
+                block &= three.pixel(3 * x + k % 3, 3 * y + k / 3) == one.pixel(x, y);
+            }
+            unlike += plain && !block;
+            sharp += !block;
         }
     }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(unlike, 0);
+    EXPECT_GT(sharp, 500);
 }
 
 TEST_F(RenderToolTest, WritesOnePictureAndOneRowPerFrame) {

@@ -164,6 +164,7 @@ public:
     void Run(WavCaptureDevice& device) {
         // The view's own size pair, as the window's resize would report it.
         pipeline_.SetCurrentViewSize(ViewSizeOf(settings_, settings_.Mode));
+        pipeline_.SetDisplayScale(static_cast<int>(options_.scale));
         pipeline_.SetResizePending();
 
         std::error_code error;
@@ -241,7 +242,8 @@ private:
         int width = ClampViewDimension(size.Width), height = ClampViewDimension(size.Height);
         const Surface* picture = &pipeline_.backBuffer();
         if (options_.scale > 1) {
-            // The picture as a window shows it at that scale.
+            // The picture as a window shows it at that scale: text and anti-aliased drawing
+            // sharp, every other pixel a block.
             WindowFrame frame;
             frame.picture = picture;
             frame.pictureWidth = frame.width = width;

@@ -36,11 +36,12 @@ void ScalePointsOf(const AnalogLayout& layout, int pivotX, PointF (&points)[Scal
     }
 }
 
-void DrawBackground(AnalogState& state, int w, int h) {
+void DrawBackground(AnalogState& state, int w, int h, int scale) {
     Surface& cache = state.cache;
     AnalogLayout& layout = state.layout;
     // The needle ends round; the scale pens below keep a new pen's flat ends.
     state.needlePen = SmoothPen{NeedleArgb, static_cast<float>(w * 0.004), LineCaps::Round};
+    cache.SetScale(scale);
     cache.Resize(w, h);
     cache.FillRect(0, 0, w, h, Black);
 
@@ -65,9 +66,9 @@ void DrawBackground(AnalogState& state, int w, int h) {
     };
     // The red span starts inside the yellow one and is drawn over it.
     for (Span span : {Span{GreenSpan, 0, 70}, Span{YellowSpan, 69, 34}, Span{RedSpan, 96, 43}}) {
-        const SmoothPen scale{span.colour, 2.0f};
-        cache.SmoothBeziers(left + span.first, span.count, scale);
-        cache.SmoothBeziers(right + span.first, span.count, scale);
+        const SmoothPen spanPen{span.colour, 2.0f};
+        cache.SmoothBeziers(left + span.first, span.count, spanPen);
+        cache.SmoothBeziers(right + span.first, span.count, spanPen);
     }
 
     if (h > 60) {
@@ -101,14 +102,15 @@ NeedleEnd NeedleEndPoint(const AnalogLayout& layout, int pivotX, double value) {
             layout.pivotY + static_cast<int>(layout.needleLength * std::sin(angle))};
 }
 
-// Rebuilds the background if the size changed; true when it did.
-bool FitBackground(AnalogState& state, int w, int h) {
-    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight) {
+// Rebuilds the background if the size or the display scale changed; true when it did.
+bool FitBackground(AnalogState& state, int w, int h, int scale) {
+    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight &&
+        scale == state.cache.scale()) {
         return false;
     }
     state.cachedWidth = w;
     state.cachedHeight = h;
-    DrawBackground(state, w, h);
+    DrawBackground(state, w, h, scale);
     state.hasCache = true;
     ++state.backgroundBuilds;
     return true;
@@ -116,7 +118,7 @@ bool FitBackground(AnalogState& state, int w, int h) {
 
 const SmoothPen& DrawAnalogBackground(Surface& target, AnalogState& state, int width, int height) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    FitBackground(state, w, h);
+    FitBackground(state, w, h, target.scale());
     target.BitBlt(0, 0, w, h, state.cache, 0, 0);
     return state.needlePen;
 }
@@ -136,7 +138,7 @@ PixelBox NeedleBox(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
 void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    const bool rebuilt = FitBackground(state, w, h);
+    const bool rebuilt = FitBackground(state, w, h, target.scale());
     target.RestoreBackground(state.cache, w, h, state.needleBoxes,
                              targetHoldsLastFrame && !rebuilt);
     const SmoothPen& pen = state.needlePen;

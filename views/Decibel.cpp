@@ -64,15 +64,17 @@ PixelBox LitBox(const DecibelLayout& layout, int lit, int rowTop) {
                     static_cast<int>(centre + layout.lampSize * 0.5) + reach + 1};
 }
 
-// Rebuilds the background if the size changed; true when it did.
-bool FitBackground(DecibelState& state, int w, int h) {
-    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight) {
+// Rebuilds the background if the size or the display scale changed; true when it did.
+bool FitBackground(DecibelState& state, int w, int h, int scale) {
+    if (state.hasCache && w == state.cachedWidth && h == state.cachedHeight &&
+        scale == state.cache.scale()) {
         return false;
     }
     {
         Surface& cache = state.cache;
         state.cachedWidth = w;
         state.cachedHeight = h;
+        cache.SetScale(scale);
         cache.Resize(w + 20, h + 20);
         state.hasCache = true;
         ++state.backgroundBuilds;
@@ -114,14 +116,14 @@ bool FitBackground(DecibelState& state, int w, int h) {
 
 void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int height) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    FitBackground(state, w, h);
+    FitBackground(state, w, h, target.scale());
     target.BitBlt(0, 0, w, h, state.cache, 0, 0);
 }
 
 void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
                  const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
-    const bool rebuilt = FitBackground(state, w, h);
+    const bool rebuilt = FitBackground(state, w, h, target.scale());
     target.RestoreBackground(state.cache, w, h, state.litBoxes, targetHoldsLastFrame && !rebuilt);
     const DecibelLayout& layout = state.layout;
     const int litLeft = LightRow(target, layout, MeterLevel(left), layout.rowTopL);

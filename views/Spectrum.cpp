@@ -97,6 +97,7 @@ void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, doub
             for (int row = h - v; row < bottom; ++row) {
                 pixels[static_cast<size_t>(row) * target.width() + x] = column[row];
             }
+            target.ForgetDeviceDetail(PixelBox{x, h - v, x + 1, bottom});
         }
         const int dot = h - static_cast<int>(peaks[k]);
         target.SetPixel(x, dot, peakColour);
@@ -118,6 +119,7 @@ void ClearAboveBars(Surface& target, const SpectrumState& s, const int* tops, in
         for (int row = std::max(s.drawnTop[x], 0); row < end; ++row) {
             pixels[static_cast<size_t>(row) * target.width() + x] = black;
         }
+        target.ForgetDeviceDetail(PixelBox{x, s.drawnTop[x], x + 1, end});
     }
 }
 

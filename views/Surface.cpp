@@ -46,9 +46,11 @@ StepRange VisibleSteps(long long origin, long long direction, long long last, lo
 
 void Surface::Resize(int width, int height) {
     painter_.Reset();
+    devicePainter_.Reset();
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
     pixels_.Assign(static_cast<size_t>(width_) * height_, PixelOf(Black));
+    layer_.Reset(width_, height_, scale_);
     pen_ = Pen{};
     brush_ = White;
     curX_ = curY_ = 0;
@@ -56,6 +58,15 @@ void Surface::Resize(int width, int height) {
     textColour_ = Black;
     backgroundColour_ = White;
     stretchMode_ = StretchMode::Plain;
+}
+
+void Surface::SetScale(int scale) {
+    scale = std::clamp(scale, 1, 8);
+    if (scale != scale_) {
+        scale_ = scale;
+        devicePainter_.Reset();
+        layer_.Reset(width_, height_, scale_);
+    }
 }
 
 Colour Surface::GetPixel(int x, int y) const {
@@ -80,6 +91,7 @@ void Surface::FillRect(int left, int top, int right, int bottom, Colour colour) 
         uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
         std::fill(row + left, row + right, pixel);
     }
+    layer_.Forget(PixelBox{left, top, right, bottom});
 }
 
 void Surface::LineTo(int x, int y) {
@@ -201,6 +213,19 @@ void Surface::Ellipse(int left, int top, int right, int bottom) {
     }
 }
 
+PixelBox Surface::SmoothBox(double left, double top, double right, double bottom, double penWidth) {
+    const double reach = std::max(penWidth, 0.0) / 2 + 2;
+    // Clamped well inside int (NaN to the low end) before converting; the device layer clips
+    // the box to the surface.
+    const auto edge = [](double v) {
+        return static_cast<int>(!(v >= -1e9) ? -1e9 : std::min(v, 1e9));
+    };
+    return PixelBox{edge(std::floor(std::min(left, right) - reach)),
+                    edge(std::floor(std::min(top, bottom) - reach)),
+                    edge(std::ceil(std::max(left, right) + reach)) + 1,
+                    edge(std::ceil(std::max(top, bottom) + reach)) + 1};
+}
+
 void Surface::WriteText(int x, int y, std::string_view text) {
     textCells_.Draw(*this, x, y, text, font_, textColour_, backgroundColour_);
 }
@@ -235,6 +260,14 @@ void Surface::BitBlt(int x, int y, int width, int height, const Surface& source,
         const uint32_t* from = source.pixels_.data() + (fy + row) * source.width_ + fx;
         uint32_t* to = pixels_.data() + (ty + row) * width_ + tx;
         std::memmove(to, from, static_cast<size_t>(w) * sizeof(uint32_t));
+    }
+    // The block's device detail goes with it, when the source has some at this scale.
+    const int bx = static_cast<int>(tx), by = static_cast<int>(ty);
+    if (&source != this && source.layer_.active() && source.scale_ == scale_) {
+        layer_.Copy(source.layer_, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(w),
+                    static_cast<int>(h), bx, by);
+    } else {
+        layer_.Forget(PixelBox{bx, by, bx + static_cast<int>(w), by + static_cast<int>(h)});
     }
 }
 
@@ -281,6 +314,7 @@ void Surface::StretchBlt(int width, int height, const Surface& source, int sx, i
     const bool orMode = stretchMode_ == StretchMode::WhiteOnBlack;
     const bool shrinkX = width < sw && orMode, shrinkY = height < sh && orMode;
     const int rows = std::min(height, height_), columns = std::min(width, width_);
+    layer_.Forget(PixelBox{0, 0, columns, rows});
     auto sourceRow = [&](int r) {
         return source.pixels_.data() + static_cast<size_t>(sy + r) * source.width_ + sx;
     };

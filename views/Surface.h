@@ -19,10 +19,16 @@
 //   shrinking are ORed into the kept ones.
 // - Everything is clipped at the surface's edges; nothing is ever written out of bounds.
 //
+// A surface has a display scale (1 unless set): the device pixels per logical pixel of the
+// screen its picture is shown on. Every operation draws the same logical pixels at every scale;
+// above 1, text and anti-aliased drawing are also drawn at device resolution into the surface's
+// DeviceLayer, so that the window shows them sharp.
+//
 // Pixels are held as 0xFFRRGGBB words so that text can be drawn straight onto them; the
 // interface speaks only Colour (red in the low byte).
 
 #include "views/Colour.h"
+#include "views/DeviceLayer.h"
 #include "views/Font.h"
 #include "views/PixelStore.h"
 #include "views/SurfaceText.h"
@@ -56,14 +62,6 @@ struct SmoothPen {
     LineCaps caps = LineCaps::Flat;
 };
 
-// A box of pixels, right and bottom exclusive.
-struct PixelBox {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 struct PointF {
     float x = 0;
     float y = 0;
@@ -84,6 +82,16 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+
+    // The display scale, 1 to 8 (clamped); a change forgets the device layer's drawing.
+    void SetScale(int scale);
+    int scale() const { return scale_; }
+    // Text and anti-aliased drawing at device resolution (nothing at a scale of 1).
+    const DeviceLayer& deviceLayer() const { return layer_; }
+    DeviceLayer& deviceLayer() { return layer_; }
+    // For code that writes pixels() itself: what it overwrites in `box` is no longer what the
+    // device layer was drawn for.
+    void ForgetDeviceDetail(PixelBox box) { layer_.Forget(box); }
 
     // Keeps the pixels in blocks of `memory` from now on (nullptr: in the surface's own
     // memory), moving them there unchanged. `memory` must outlive its use: see PixelStore.
@@ -162,13 +170,33 @@ private:
     void Plot(int x, int y, uint32_t pixel) {
         if (Inside(x, y)) {
             pixels_[static_cast<size_t>(y) * width_ + x] = pixel;
+            layer_.Forget(x, y);
         }
     }
     void ThinLine(int x0, int y0, int x1, int y1, uint32_t pixel);
     void WideLine(int x0, int y0, int x1, int y1, uint32_t pixel);
     void Disc(double cx, double cy, double radius, uint32_t pixel);
 
-    SurfacePainter& Painter();
+    // The painter of the logical pixels, and the device layer's for drawing at the display
+    // scale: each made by BoundPainter, defined with the platform's painter.
+    SurfacePainter& Painter() { return BoundPainter(painter_, pixels_.data(), width_, height_, 1); }
+    SurfacePainter& DevicePainter() {
+        return BoundPainter(devicePainter_, layer_.device(), width_ * scale_, height_ * scale_,
+                            scale_);
+    }
+    struct PainterSlot;
+    // The painter in `slot`, made anew unless it is bound to exactly these pixels.
+    static SurfacePainter& BoundPainter(PainterSlot& slot, uint32_t* pixels, int width, int height,
+                                        int scale);
+    // Draws `draw(painter)` with the surface's painter and, at a display scale above 1, again
+    // with the device layer's, `box` holding every pixel the drawing can touch.
+    template <class Draw> void DrawSmooth(PixelBox box, const Draw& draw);
+    // The box that holds anti-aliased drawing within (left, top)-(right, bottom) by a pen of
+    // `penWidth`, with a pixel of the anti-aliased fringe and one of rounding each way.
+    static PixelBox SmoothBox(double left, double top, double right, double bottom,
+                              double penWidth);
+    // Whether anti-aliased drawing and text also go into the device layer.
+    bool DrawsDeviceDetail() const { return scale_ > 1 && width_ > 0 && height_ > 0; }
 
     int width_ = 0;
     int height_ = 0;
@@ -186,7 +214,10 @@ private:
         }
         ~PainterSlot() { Reset(); }
         void Reset();
-    } painter_;
+    } painter_, devicePainter_;
+
+    int scale_ = 1;
+    DeviceLayer layer_;
 
     Pen pen_;
     Colour brush_ = White;
@@ -207,6 +238,18 @@ private:
         std::vector<uint32_t> row;
     } stretch_;
 };
+
+template <class Draw> void Surface::DrawSmooth(PixelBox box, const Draw& draw) {
+    if (!DrawsDeviceDetail()) {
+        draw(Painter());
+        return;
+    }
+    // The layer first takes what lies under the drawing, then both are drawn.
+    layer_.Prepare(pixels_.data(), box);
+    draw(Painter());
+    draw(DevicePainter());
+    layer_.Stamp(pixels_.data(), box);
+}
 
 // Pixel word <-> Colour.
 constexpr uint32_t PixelOf(Colour c) {

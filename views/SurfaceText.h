@@ -24,6 +24,10 @@ struct TextExtent {
 // text, font and colours, so each one is rendered once and kept; drawing a kept cell copies its
 // pixels and allocates nothing, so steady frames cost no text rendering.
 //
+// On a surface whose display scale is above 1, a cell is also rendered at that scale (the font
+// at scale times its size), and drawing it places those device pixels in the surface's device
+// layer.
+//
 // The cache is bounded: at most MaxCells cells and, beyond the cell just drawn, MaxBytes of
 // pixels; the cell used least recently goes first. A view that is resized through many sizes
 // (each with its own font height) therefore keeps only the cells of its recent sizes.
@@ -51,12 +55,14 @@ private:
         Colour background = Black;
         int width = 0;
         int height = 0;
+        int scale = 1;
         std::vector<uint32_t> pixels;
+        std::vector<uint32_t> device; // (width × scale) × (height × scale), above scale 1
         uint64_t lastUse = 0;
     };
 
     const Cell& CellFor(std::string_view text, const Font& font, Colour foreground,
-                        Colour background);
+                        Colour background, int scale);
     // Drops least recently used cells, never the last one, until the bounds hold.
     void Evict();
 

@@ -88,6 +88,7 @@ void DrawScaledColumns(Surface& target, TraceState& state, int width) {
     const int columns = std::min(width, target.width());
     const bool orRows = state.scaledMode == StretchMode::WhiteOnBlack && state.scaledHeight < H;
     const int* start = state.columnStart.data();
+    target.ForgetDeviceDetail(PixelBox{0, 0, columns, rows});
     for (int dy = 0; dy < rows; ++dy) {
         const uint32_t* from =
             state.scaled.pixels() + static_cast<size_t>(dy) * (2 * W) + state.newest + 1;
@@ -147,6 +148,7 @@ Colour TraceState::HistoryPixel(int x, int y) const {
 
 void TraceState::CopyHistory(Surface& to) const {
     const int across = std::min(W, to.width()), down = std::min(H, to.height());
+    to.ForgetDeviceDetail(PixelBox{0, 0, across, down});
     for (int x = 0; x < across; ++x) {
         const uint32_t* from =
             created ? ring.pixels() + static_cast<size_t>((newest + 1 + x) % W) * H : nullptr;

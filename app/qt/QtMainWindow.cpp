@@ -415,6 +415,7 @@ void QtMainWindow::PresentFrame() {
     }
     // Frames are asked for only when complete: shown at once, a frame costs no posted event
     // and no extra turn of the event loop.
+    logic_->OnDisplayScale(WholeScale());
     logic_->OnPaint();
     PresentCopied();
 }
@@ -435,6 +436,7 @@ void QtMainWindow::PresentCopied() {
 
 void QtMainWindow::paintEvent(QPaintEvent*) {
     if (logic_ != nullptr && !destroyed_ && !logicPainted_) {
+        logic_->OnDisplayScale(std::max(WholeScale(), 1));
         logic_->OnPaint();
     }
     // The picture straight into the window's backing store: no painter to set up per frame.

@@ -2,6 +2,7 @@
 
 #include "app/GlassPicture.h"
 #include "app/MainWindow.h"
+#include "app/WindowPixels.h"
 #include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/PlatformValues.h"
 #include "options/win32/OptionsWindow.h"
@@ -114,8 +115,6 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         device_.SetWindow(window_);
         if (logic.OnCreate()) {
             windowDC_ = GetDC(window_);
-            // A picture shown at a display scale is enlarged by whole pixels: each its block.
-            SetStretchBltMode(windowDC_, COLORONCOLOR);
         } else {
             Detach(); // no view; the process ends at the posted quit without saving
         }
@@ -222,6 +221,9 @@ void Win32MainWindow::SetStyle(uint32_t style) {
 void Win32MainWindow::FollowDpi(UINT dpi) {
     dpi_ = dpi;
     scale_ = WholeScaleOfDpi(dpi);
+    if (logic_ != nullptr) {
+        logic_->OnDisplayScale(scale_);
+    }
 }
 
 int Win32MainWindow::Logical(int device) const {
@@ -416,10 +418,12 @@ void Win32MainWindow::StartSystemMove() {
     SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
 }
 
-// The surface's rows are a 32-bit top-down DIB: one block transfer of the view's size straight
-// from them, with no copy in between. The header names only the picture's first `h` rows, so
-// the block is the whole DIB whichever corner a call counts its rows from. At a display scale
-// the transfer enlarges it, each pixel to a block (COLORONCOLOR, whole factors).
+// The surface's rows are a 32-bit top-down DIB: at a display scale of 1, one block transfer of
+// the view's size straight from them, with no copy in between. The header names only the
+// picture's first rows, so the block is the whole DIB whichever corner a call counts its rows
+// from. At a larger scale the picture is first written at the device's size, each pixel a block
+// but text and anti-aliased drawing from the surface's device layer, into a buffer that grows
+// only with the view.
 void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height,
                                    OpaquePixels opaque) {
     if (windowDC_ == nullptr || picture.width() == 0 || picture.height() == 0) {
@@ -429,28 +433,40 @@ void Win32MainWindow::CopyToWindow(const Surface& picture, int width, int height
     if (w <= 0 || h <= 0) {
         return;
     }
-    const void* pixels = picture.pixels();
-    pictureInfo_.bmiHeader.biWidth = picture.width();
+    const uint32_t* pixels = picture.pixels();
+    int stride = picture.width(), shownWidth = w, shownHeight = h;
+    if (scale_ > 1) {
+        WindowFrame frame;
+        frame.picture = &picture;
+        frame.pictureWidth = frame.width = w;
+        frame.pictureHeight = frame.height = h;
+        frame.scale = scale_;
+        shownWidth = stride = w * scale_;
+        shownHeight = h * scale_;
+        const size_t count = static_cast<size_t>(shownWidth) * static_cast<size_t>(shownHeight);
+        if (scaled_.size() < count) {
+            scaled_.resize(count);
+        }
+        WriteWindowPixels(frame, scaled_.data(), static_cast<size_t>(shownWidth));
+        pixels = scaled_.data();
+    }
     if (composed_) {
         // The compositor reads the alpha: the picture goes with the alpha GDI and GDI+ would
         // have left, from a copy made in a buffer that grows only with the view.
-        const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+        const size_t count = static_cast<size_t>(shownWidth) * static_cast<size_t>(shownHeight);
         if (glass_.size() < count) {
             glass_.resize(count);
         }
-        MakeGlassPicture(picture.pixels(), static_cast<size_t>(picture.width()), w, h, opaque,
+        MakeGlassPicture(pixels, static_cast<size_t>(stride), shownWidth, shownHeight, opaque,
                          glass_.data());
         pixels = glass_.data();
-        pictureInfo_.bmiHeader.biWidth = w;
+        stride = shownWidth;
     }
-    pictureInfo_.bmiHeader.biHeight = -h;
-    if (scale_ == 1) {
-        SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                          static_cast<UINT>(h), pixels, &pictureInfo_, DIB_RGB_COLORS);
-    } else {
-        StretchDIBits(windowDC_, 0, 0, w * scale_, h * scale_, 0, 0, w, h, pixels, &pictureInfo_,
-                      DIB_RGB_COLORS, SRCCOPY);
-    }
+    pictureInfo_.bmiHeader.biWidth = stride;
+    pictureInfo_.bmiHeader.biHeight = -shownHeight;
+    SetDIBitsToDevice(windowDC_, 0, 0, static_cast<DWORD>(shownWidth),
+                      static_cast<DWORD>(shownHeight), 0, 0, 0, static_cast<UINT>(shownHeight),
+                      pixels, &pictureInfo_, DIB_RGB_COLORS);
 }
 
 void Win32MainWindow::ShowOptionsWindow() {

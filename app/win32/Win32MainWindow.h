@@ -81,8 +81,9 @@ private:
     OptionsWindow* options_ = nullptr;
     HDC windowDC_ = nullptr;
     BITMAPINFO pictureInfo_{};
-    bool composed_ = false;       // the desktop composes: the picture's alpha is seen
-    std::vector<uint32_t> glass_; // the picture with its alpha, when composed
+    bool composed_ = false;        // the desktop composes: the picture's alpha is seen
+    std::vector<uint32_t> scaled_; // the picture at a display scale above 1
+    std::vector<uint32_t> glass_;  // the picture with its alpha, when composed
     // The monitor's DPI and the whole display scale the window is drawn at: the logic speaks
     // logical pixels (96 dpi ones), each scale_ × scale_ device pixels here.
     UINT dpi_ = 96;

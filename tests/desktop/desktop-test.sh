@@ -400,10 +400,11 @@ fi
 
 # At a display scale of 2, set by hand (QT_SCALE_FACTOR, 1.5 rounded to 2) or by the desktop
 # (Xft.dpi 192), the window is its stored size in logical pixels, twice that in device pixels,
-# and shows the same picture with each pixel a 2 x 2 block: the decibel meter on the tone, shot
-# at scale 1 and at scale 2, is the same once the first is enlarged by replication (below the
-# left channel's lamps, whose count follows the tone's level at the moment of the shot; the
-# first of them must be lit). Its frames come from images shared with the X server of the
+# and shows the same picture with each pixel a 2 x 2 block but its text, drawn at device
+# resolution: the decibel meter on the tone, shot at scale 1 and at scale 2, is the same outside
+# the text once the first is enlarged by replication (below the left channel's lamps, whose
+# count follows the tone's level at the moment of the shot; the first of them must be lit), and
+# the title differs from its enlarged self. Its frames come from images shared with the X server of the
 # window's device size, and the stored sizes do not change.
 size_keys() { sed -n '/^\[SIZE\]/,/^\[[A-Z]*\]$/p' "$settings" | grep -v '^\['; }
 printf '[MAIN]\nMODE=101\nWIN_X=100\nWIN_Y=100\n' >"$settings"
@@ -412,6 +413,10 @@ if start; then
     stop
     sizes=$(size_keys)
     convert "$work/scale-1.png" -sample 200% -crop 760x92+0+48 +repage "$work/scale-1-doubled.png"
+    # The text is drawn at device resolution, so it is left out: the title's band (logical rows
+    # 26 to 41) and the R label's columns (0 to 20).
+    masks=(-fill black -draw 'rectangle 0,4 759,35' -draw 'rectangle 0,0 41,91')
+    convert "$work/scale-1-doubled.png" "${masks[@]}" "$work/scale-1-masked.png"
     for how in QT_SCALE_FACTOR Xft.dpi; do
         if [ "$how" = QT_SCALE_FACTOR ]; then
             export QT_SCALE_FACTOR=1.5
@@ -423,9 +428,15 @@ if start; then
             [ "$(pixel 46 32)" = "24 240 24" ] && pass ||
                 fail "scale 2 ($how): first lamp not lit: $(pixel 46 32)"
             convert "$shot" -crop 760x92+0+48 +repage "$work/scale-2-below.png"
-            differing=$(compare -metric AE "$work/scale-1-doubled.png" "$work/scale-2-below.png" null: 2>&1)
+            convert "$work/scale-2-below.png" "${masks[@]}" "$work/scale-2-masked.png"
+            differing=$(compare -metric AE "$work/scale-1-masked.png" "$work/scale-2-masked.png" null: 2>&1)
             [ "$differing" = 0 ] && pass ||
-                fail "scale 2 ($how): $differing pixels differ from the replicated scale-1 picture"
+                fail "scale 2 ($how): $differing pixels outside the text differ from the replicated scale-1 picture"
+            convert "$work/scale-2-below.png" -crop 760x32+0+4 +repage "$work/title-2.png"
+            convert "$work/scale-1-doubled.png" -crop 760x32+0+4 +repage "$work/title-1.png"
+            sharp=$(compare -metric AE "$work/title-1.png" "$work/title-2.png" null: 2>&1)
+            [ "${sharp:-0}" -gt 100 ] && pass ||
+                fail "scale 2 ($how): the title is not drawn at device resolution ($sharp pixels differ)"
             shared=$(grep '/SYSV' /proc/"$app"/maps | while read -r range _; do
                 echo $((0x${range#*-} - 0x${range%-*}))
             done | sort -n | xargs)

@@ -15,7 +15,8 @@
 #   so and the program records the recording device; chosen from the menu, the same;
 # - at 192 dpi (Wine's LogPixels, a 200 % display) the program, aware of each monitor's DPI by
 #   its manifest, draws the decibel meter at twice its stored size with each pixel a 2 x 2
-#   block, scales its options window with the DPI, and stores the sizes unchanged;
+#   block but its text drawn at 192 dpi, scales its options window with the DPI, and stores
+#   the sizes unchanged;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved.
 #
@@ -315,11 +316,20 @@ else
     sleep 2
     shot=$work/decibel-192dpi.png
     timeout 10 import -window "$window" "$shot" 2>/dev/null
-    # Each 2 x 2 block one colour: the picture equals its top-left pixels enlarged again.
-    convert "$shot" -sample 50% -sample 200% "$work/blocks.png"
-    blocks=$(compare -metric AE "$shot" "$work/blocks.png" null: 2>&1)
-    [ "$blocks" = 0 ] && echo "192 dpi: every pixel a 2 x 2 block" ||
-        fail "192 dpi: $blocks pixels differ from their 2 x 2 block"
+    # Each 2 x 2 block one colour (the picture equals its top-left pixels enlarged again) but
+    # the text, drawn at 192 dpi: the masks are the title's band (logical rows 26 to 41) and
+    # the L and R labels' columns (0 to 20). The title has many pixels of its own.
+    masks=(-fill black -draw 'rectangle 0,52 759,83' -draw 'rectangle 0,0 41,139')
+    convert "$shot" "${masks[@]}" "$work/masked.png"
+    convert "$work/masked.png" -sample 50% -sample 200% "$work/blocks.png"
+    blocks=$(compare -metric AE "$work/masked.png" "$work/blocks.png" null: 2>&1)
+    [ "$blocks" = 0 ] && echo "192 dpi: every pixel a 2 x 2 block outside the text" ||
+        fail "192 dpi: $blocks pixels outside the text differ from their 2 x 2 block"
+    convert "$shot" -crop 760x32+0+52 +repage "$work/title.png"
+    convert "$work/title.png" -sample 50% -sample 200% "$work/title-blocks.png"
+    sharp=$(compare -metric AE "$work/title.png" "$work/title-blocks.png" null: 2>&1)
+    [ "${sharp:-0}" -gt 100 ] && echo "192 dpi: the title drawn at 192 dpi ($sharp pixels finer than a block)" ||
+        fail "192 dpi: the title is not drawn at 192 dpi: $sharp pixels finer than a block"
     lamp=$(convert "$shot" -format '%[fx:int(255*p{46,32}.r+0.5)] %[fx:int(255*p{46,32}.g+0.5)] %[fx:int(255*p{46,32}.b+0.5)]' info: 2>/dev/null)
     [ "$lamp" = "24 240 24" ] || fail "192 dpi: the first lamp is not lit: $lamp"
     right_click_menu

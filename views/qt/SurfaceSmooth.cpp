@@ -19,12 +19,16 @@ namespace ondrel {
 
 class SurfacePainter {
 public:
-    SurfacePainter(uint32_t* pixels, int width, int height)
+    // A painter on width × height pixels, taking the views' coordinates at `scale` device pixels
+    // to a logical one: logical pixel (x, y), centred on (x, y), is the block centred on
+    // (scale × (x + 0.5), scale × (y + 0.5)) in Qt's coordinates.
+    SurfacePainter(uint32_t* pixels, int width, int height, int scale)
         : pixels_(pixels), width_(width), height_(height),
           image_(reinterpret_cast<uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32),
           painter_(&image_) {
         painter_.setRenderHint(QPainter::Antialiasing, true);
         painter_.setRenderHint(QPainter::TextAntialiasing, true);
+        painter_.scale(scale, scale);
         painter_.translate(0.5, 0.5);
     }
 
@@ -74,26 +78,29 @@ void Surface::PainterSlot::Reset() {
     painter = nullptr;
 }
 
-SurfacePainter& Surface::Painter() {
-    if (painter_.painter == nullptr ||
-        !painter_.painter->BoundTo(pixels_.data(), width_, height_)) {
-        painter_.Reset();
+SurfacePainter& Surface::BoundPainter(PainterSlot& slot, uint32_t* pixels, int width, int height,
+                                      int scale) {
+    if (slot.painter == nullptr || !slot.painter->BoundTo(pixels, width, height)) {
+        slot.Reset();
         EnsureGuiApplication();
-        painter_.painter = new SurfacePainter(pixels_.data(), width_, height_);
+        slot.painter = new SurfacePainter(pixels, width, height, scale);
     }
-    return *painter_.painter;
+    return *slot.painter;
 }
 
 void Surface::SmoothFillEllipse(int x, int y, int width, int height, Argb colour) {
     if (width_ == 0 || height_ == 0) {
         return;
     }
-    SurfacePainter& sp = Painter();
-    QPainter& p = sp.painter();
-    p.setPen(Qt::NoPen);
-    sp.ForgetPen();
-    p.setBrush(QtColourOf(colour));
-    p.drawEllipse(QRectF(x, y, width, height));
+    const QRectF ellipse(x, y, width, height);
+    DrawSmooth(SmoothBox(x, y, static_cast<double>(x) + width, static_cast<double>(y) + height, 0),
+               [&](SurfacePainter& sp) {
+                   QPainter& p = sp.painter();
+                   p.setPen(Qt::NoPen);
+                   sp.ForgetPen();
+                   p.setBrush(QtColourOf(colour));
+                   p.drawEllipse(ellipse);
+               });
 }
 
 void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pen) {
@@ -105,31 +112,54 @@ void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pe
         path.cubicTo(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, points[i + 2].x,
                      points[i + 2].y);
     }
-    SurfacePainter& sp = Painter();
-    sp.Select(pen);
-    sp.painter().setBrush(Qt::NoBrush);
-    sp.painter().drawPath(path);
+    // A Bézier chain lies within the box of its points.
+    const QRectF bounds = path.controlPointRect();
+    DrawSmooth(SmoothBox(bounds.left(), bounds.top(), bounds.right(), bounds.bottom(), pen.width),
+               [&](SurfacePainter& sp) {
+                   sp.Select(pen);
+                   sp.painter().setBrush(Qt::NoBrush);
+                   sp.painter().drawPath(path);
+               });
 }
 
 // The meter's needles are drawn every frame: straight into the pixels, with no painter.
 void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
+    if (!DrawsDeviceDetail()) {
+        DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
+        return;
+    }
+    const PixelBox box = SmoothBox(x1, y1, x2, y2, pen.width);
+    layer_.Prepare(pixels_.data(), box);
     DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
+    // The same line at device resolution, where logical pixel x is the block centred on
+    // scale × x + (scale - 1) / 2.
+    const double s = scale_, centre = (s - 1) / 2;
+    SmoothPen wide = pen;
+    wide.width = pen.width * static_cast<float>(scale_);
+    DrawAntialiasedLine(layer_.device(), width_ * scale_, height_ * scale_, x1 * s + centre,
+                        y1 * s + centre, x2 * s + centre, y2 * s + centre, wide);
+    layer_.Stamp(pixels_.data(), box);
 }
 
 void Surface::SmoothText(double x, double y, std::string_view text, const Font& font, Argb colour) {
     if (width_ == 0 || height_ == 0 || text.empty()) {
         return;
     }
-    SurfacePainter& sp = Painter();
-    QPainter& p = sp.painter();
     QFont qfont = QtFontOf(font);
     qfont.setStyleStrategy(QFont::PreferAntialias);
-    p.setFont(qfont);
-    p.setPen(QtColourOf(colour));
-    sp.ForgetPen();
     const QFontMetricsF metrics(qfont);
-    p.drawText(QPointF(x, y + metrics.ascent()),
-               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const double advance = metrics.horizontalAdvance(string);
+    // Room for an italic's overhang on either side.
+    DrawSmooth(
+        SmoothBox(x - metrics.height(), y, x + advance + metrics.height(), y + metrics.height(), 0),
+        [&](SurfacePainter& sp) {
+            QPainter& p = sp.painter();
+            p.setFont(qfont);
+            p.setPen(QtColourOf(colour));
+            sp.ForgetPen();
+            p.drawText(QPointF(x, y + metrics.ascent()), string);
+        });
 }
 
 } // namespace ondrel

@@ -63,11 +63,13 @@ TextExtent MeasureTextCell(std::string_view text, const Font& font) {
 }
 
 void RenderTextCell(uint32_t* pixels, int width, int height, std::string_view text,
-                    const Font& font, Colour foreground, Colour /*background*/) {
+                    const Font& font, Colour foreground, Colour /*background*/, int scale) {
     EnsureGuiApplication();
     const QFont qfont = QtFontOf(font);
     QImage image(reinterpret_cast<uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32);
     QPainter painter(&image);
+    // At a display scale the glyphs are drawn from their outlines at that size, not widened.
+    painter.scale(scale, scale);
     painter.setFont(qfont);
     painter.setPen(QColor(RedOf(foreground), GreenOf(foreground), BlueOf(foreground)));
     painter.drawText(0, QFontMetrics(qfont).ascent(), QtTextOf(text));

@@ -12,6 +12,7 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <string>
 
 namespace ondrel {
@@ -42,7 +43,9 @@ void EnsureGdiplus() {
 
 class SurfacePainter {
 public:
-    SurfacePainter(uint32_t* pixels, int width, int height)
+    // A painter on width × height pixels, taking the views' coordinates at `scale` device pixels
+    // to a logical one: logical pixel x is the block centred on scale × x + (scale - 1) / 2.
+    SurfacePainter(uint32_t* pixels, int width, int height, int scale)
         : pixels_(pixels), width_(width), height_(height) {
         gp::GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
                                       reinterpret_cast<BYTE*>(pixels), &bitmap_);
@@ -52,6 +55,12 @@ public:
         if (graphics_ != nullptr) {
             gp::GdipSetSmoothingMode(graphics_, Gdiplus::SmoothingModeAntiAlias);
             gp::GdipSetTextRenderingHint(graphics_, Gdiplus::TextRenderingHintAntiAlias);
+            if (scale > 1) {
+                const float s = static_cast<float>(scale), centre = (s - 1) / 2;
+                gp::GdipScaleWorldTransform(graphics_, s, s, Gdiplus::MatrixOrderAppend);
+                gp::GdipTranslateWorldTransform(graphics_, centre, centre,
+                                                Gdiplus::MatrixOrderAppend);
+            }
         }
         gp::GdipCreateSolidFill(0xFFFFFFFF, &brush_);
     }
@@ -118,69 +127,78 @@ void Surface::PainterSlot::Reset() {
     painter = nullptr;
 }
 
-SurfacePainter& Surface::Painter() {
-    if (painter_.painter == nullptr ||
-        !painter_.painter->BoundTo(pixels_.data(), width_, height_)) {
-        painter_.Reset();
+SurfacePainter& Surface::BoundPainter(PainterSlot& slot, uint32_t* pixels, int width, int height,
+                                      int scale) {
+    if (slot.painter == nullptr || !slot.painter->BoundTo(pixels, width, height)) {
+        slot.Reset();
         EnsureGdiplus();
-        painter_.painter = new SurfacePainter(pixels_.data(), width_, height_);
+        slot.painter = new SurfacePainter(pixels, width, height, scale);
     }
-    return *painter_.painter;
+    return *slot.painter;
 }
 
 void Surface::SmoothFillEllipse(int x, int y, int width, int height, Argb colour) {
     if (width_ == 0 || height_ == 0) {
         return;
     }
-    SurfacePainter& sp = Painter();
-    if (sp.graphics() != nullptr) {
-        gp::GdipFillEllipseI(sp.graphics(), sp.Brush(colour), x, y, width, height);
-    }
+    DrawSmooth(SmoothBox(x, y, static_cast<double>(x) + width, static_cast<double>(y) + height, 0),
+               [&](SurfacePainter& sp) {
+                   if (sp.graphics() != nullptr) {
+                       gp::GdipFillEllipseI(sp.graphics(), sp.Brush(colour), x, y, width, height);
+                   }
+               });
 }
 
 void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pen) {
     if (width_ == 0 || height_ == 0 || count < 4) {
         return;
     }
-    SurfacePainter& sp = Painter();
-    if (sp.graphics() == nullptr) {
-        return;
-    }
-    // GDI+ takes its own point type; the chain is short (a dial's scale), so a small fixed
-    // buffer serves, in pieces when longer.
-    Gdiplus::PointF chain[64];
+    // A Bézier chain lies within the box of its points.
     const int used = count - (count - 1) % 3;
-    int start = 0;
-    while (start + 3 < used) {
-        int n = 1;
-        chain[0] = Gdiplus::PointF(points[start].x, points[start].y);
-        while (n + 3 <= 64 && start + n + 2 < used) {
-            for (int k = 0; k < 3; ++k) {
-                chain[n + k] = Gdiplus::PointF(points[start + n + k].x, points[start + n + k].y);
-            }
-            n += 3;
-        }
-        gp::GdipDrawBeziers(sp.graphics(), sp.Pen(pen), chain, n);
-        start += n - 1;
+    double left = points[0].x, top = points[0].y, right = left, bottom = top;
+    for (int i = 1; i < used; ++i) {
+        left = std::min<double>(left, points[i].x);
+        right = std::max<double>(right, points[i].x);
+        top = std::min<double>(top, points[i].y);
+        bottom = std::max<double>(bottom, points[i].y);
     }
+    DrawSmooth(SmoothBox(left, top, right, bottom, pen.width), [&](SurfacePainter& sp) {
+        if (sp.graphics() == nullptr) {
+            return;
+        }
+        // GDI+ takes its own point type; the chain is short (a dial's scale), so a small fixed
+        // buffer serves, in pieces when longer.
+        Gdiplus::PointF chain[64];
+        int start = 0;
+        while (start + 3 < used) {
+            int n = 1;
+            chain[0] = Gdiplus::PointF(points[start].x, points[start].y);
+            while (n + 3 <= 64 && start + n + 2 < used) {
+                for (int k = 0; k < 3; ++k) {
+                    chain[n + k] =
+                        Gdiplus::PointF(points[start + n + k].x, points[start + n + k].y);
+                }
+                n += 3;
+            }
+            gp::GdipDrawBeziers(sp.graphics(), sp.Pen(pen), chain, n);
+            start += n - 1;
+        }
+    });
 }
 
 void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
     if (width_ == 0 || height_ == 0) {
         return;
     }
-    SurfacePainter& sp = Painter();
-    if (sp.graphics() != nullptr) {
-        gp::GdipDrawLineI(sp.graphics(), sp.Pen(pen), x1, y1, x2, y2);
-    }
+    DrawSmooth(SmoothBox(x1, y1, x2, y2, pen.width), [&](SurfacePainter& sp) {
+        if (sp.graphics() != nullptr) {
+            gp::GdipDrawLineI(sp.graphics(), sp.Pen(pen), x1, y1, x2, y2);
+        }
+    });
 }
 
 void Surface::SmoothText(double x, double y, std::string_view text, const Font& font, Argb colour) {
     if (width_ == 0 || height_ == 0 || text.empty()) {
-        return;
-    }
-    SurfacePainter& sp = Painter();
-    if (sp.graphics() == nullptr) {
         return;
     }
     // The GDI+ font is made from a device context with the platform font selected.
@@ -191,9 +209,17 @@ void Surface::SmoothText(double x, double y, std::string_view text, const Font& 
     gp::GdipCreateFontFromDC(dc, &gpFont);
     if (gpFont != nullptr) {
         const std::wstring wide = WideOf(text);
-        const Gdiplus::RectF box(static_cast<float>(x), static_cast<float>(y), 0, 0);
-        gp::GdipDrawString(sp.graphics(), wide.c_str(), static_cast<INT>(wide.size()), gpFont, &box,
-                           nullptr, sp.Brush(colour));
+        const Gdiplus::RectF layout(static_cast<float>(x), static_cast<float>(y), 0, 0);
+        // Room for an italic's overhang on either side.
+        const TextExtent extent = textCells_.Measure(text, font);
+        DrawSmooth(
+            SmoothBox(x - extent.height, y, x + extent.width + extent.height, y + extent.height, 0),
+            [&](SurfacePainter& sp) {
+                if (sp.graphics() != nullptr) {
+                    gp::GdipDrawString(sp.graphics(), wide.c_str(), static_cast<INT>(wide.size()),
+                                       gpFont, &layout, nullptr, sp.Brush(colour));
+                }
+            });
         gp::GdipDeleteFont(gpFont);
     }
     SelectObject(dc, old);

@@ -18,7 +18,8 @@ namespace {
 // A memory device context with the font selected; everything is released at the end.
 class TextContext {
 public:
-    explicit TextContext(const Font& font) : dc_(CreateCompatibleDC(nullptr)), font_(font) {
+    explicit TextContext(const Font& font, int scale = 1)
+        : dc_(CreateCompatibleDC(nullptr)), font_(font, scale) {
         oldFont_ = SelectObject(dc_, font_.handle());
     }
     ~TextContext() {
@@ -48,9 +49,9 @@ TextExtent MeasureTextCell(std::string_view text, const Font& font) {
 }
 
 void RenderTextCell(uint32_t* pixels, int width, int height, std::string_view text,
-                    const Font& font, Colour foreground, Colour background) {
+                    const Font& font, Colour foreground, Colour background, int scale) {
     const std::wstring wide = WideOf(text);
-    TextContext context(font);
+    TextContext context(font, scale);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
