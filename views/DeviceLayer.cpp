@@ -42,6 +42,9 @@ void DeviceLayer::ForgetBox(PixelBox box) {
     }
     for (int y = box.top; y < box.bottom; ++y) {
         Span& span = spans_[y];
+        if (span.end <= box.left || span.first >= box.right) {
+            continue; // no stamp of the row lies in the box
+        }
         if (box.left <= span.first && span.end <= box.right) {
             span = Span{}; // the row's every stamp lies in the box
         } else {
