@@ -198,13 +198,14 @@ TEST(DisplayScale, EveryViewIsItsScaleOnePictureInBlocksWithItsTextAndSmoothDraw
     }
 }
 
-// How many blocks of the shown picture are not their logical pixel: drawn at device resolution.
-int SharpBlocks(const Surface& s, int scale) {
+// How many blocks of the shown picture are not their logical pixel (drawn at device
+// resolution), in the columns from `left` to `right`.
+int SharpBlocks(const Surface& s, int scale, int left = 0, int right = 1 << 30) {
     const std::vector<uint32_t> shown = Shown(s, s.width(), s.height(), scale);
     const size_t stride = static_cast<size_t>(s.width()) * scale;
     int sharp = 0;
     for (int y = 0; y < s.height(); ++y) {
-        for (int x = 0; x < s.width(); ++x) {
+        for (int x = std::max(left, 0); x < std::min(right, s.width()); ++x) {
             const uint32_t pixel = s.pixels()[static_cast<size_t>(y) * s.width() + x];
             bool block = true;
             for (int k = 0; k < scale * scale; ++k) {
@@ -265,6 +266,15 @@ TEST(DisplayScale, WhatIsDrawnOverTextIsShownInPlainBlocks) {
         EXPECT_EQ(SharpBlocks(s, 2), 0);
     }
 
+    // Text drawn later on the same rows, on both sides of what was drawn over, brings none of
+    // the old text's blocks back.
+    Surface s = withText();
+    s.FillRect(0, 0, 120, 30, Black);
+    s.WriteText(100, 8, "a");
+    s.WriteText(0, 8, "b");
+    EXPECT_GT(SharpBlocks(s, 2), 0);
+    EXPECT_EQ(SharpBlocks(s, 2, 10, 95), 0);
+
     // Copied from a surface with the text at the same scale, the text stays sharp, block for
     // block as the source shows it.
     Surface target;
@@ -288,6 +298,7 @@ TEST(DisplayScale, ASurfaceTooLargeForADeviceLayerShowsItsTextInBlocks) {
     s.Resize(2100, 2100);
     s.WriteText(10, 10, LeftCaption);
     s.SmoothFillEllipse(40, 40, 30, 30, MakeArgb(255, 200, 0, 0));
+    s.SmoothLine(100, 100, 300, 200, SmoothPen{MakeArgb(255, 0, 200, 0), 3.0f});
     EXPECT_FALSE(s.deviceLayer().active());
     EXPECT_NE(s.GetPixel(55, 55), Black); // the logical drawing is there all the same
 }

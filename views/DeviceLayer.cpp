@@ -40,23 +40,28 @@ void DeviceLayer::ForgetBox(PixelBox box) {
     if (!Clip(box)) {
         return;
     }
+    // A row's stamps outside its span are all 0, so a span that grows later finds none there.
     for (int y = box.top; y < box.bottom; ++y) {
         Span& span = spans_[y];
-        if (span.end <= box.left || span.first >= box.right) {
+        const int first = std::max(box.left, span.first), end = std::min(box.right, span.end);
+        if (first >= end) {
             continue; // no stamp of the row lies in the box
         }
-        if (box.left <= span.first && span.end <= box.right) {
-            span = Span{}; // the row's every stamp lies in the box
-        } else {
-            uint32_t* row = stamps_.data() + static_cast<size_t>(y) * width_;
-            std::fill(row + box.left, row + box.right, 0u);
+        uint32_t* row = stamps_.data() + static_cast<size_t>(y) * width_;
+        std::fill(row + first, row + end, 0u);
+        if (first == span.first && end == span.end) {
+            span = Span{};
+        } else if (first == span.first) {
+            span.first = end;
+        } else if (end == span.end) {
+            span.end = first;
         }
     }
 }
 
-void DeviceLayer::Prepare(const uint32_t* logical, PixelBox box) {
+bool DeviceLayer::Prepare(const uint32_t* logical, PixelBox box) {
     if (!Clip(box) || !Allocate()) {
-        return;
+        return false;
     }
     const size_t stride = deviceStride();
     for (int y = box.top; y < box.bottom; ++y) {
@@ -74,6 +79,7 @@ void DeviceLayer::Prepare(const uint32_t* logical, PixelBox box) {
             }
         }
     }
+    return true;
 }
 
 void DeviceLayer::Stamp(const uint32_t* logical, PixelBox box) {

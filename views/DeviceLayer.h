@@ -59,7 +59,9 @@ public:
     // Makes every block of `box` (clipped) show its logical pixel of `logical` (the surface's
     // pixels, width() a row), except where the stamp says the block is already drawn for it:
     // the ground anti-aliased drawing is blended onto. Allocates the layer at its first use.
-    void Prepare(const uint32_t* logical, PixelBox box);
+    // False, and nothing done, when the box lies off the surface or the layer cannot be had
+    // (MaxDevicePixels): then nothing is to be drawn into it.
+    bool Prepare(const uint32_t* logical, PixelBox box);
     // Stamps the blocks of `box` (clipped) with the logical pixels they are now drawn for.
     void Stamp(const uint32_t* logical, PixelBox box);
     // Copies into the blocks of `box` (clipped) the device pixels of a picture whose top-left

@@ -245,7 +245,10 @@ template <class Draw> void Surface::DrawSmooth(PixelBox box, const Draw& draw) {
         return;
     }
     // The layer first takes what lies under the drawing, then both are drawn.
-    layer_.Prepare(pixels_.data(), box);
+    if (!layer_.Prepare(pixels_.data(), box)) {
+        draw(Painter());
+        return;
+    }
     draw(Painter());
     draw(DevicePainter());
     layer_.Stamp(pixels_.data(), box);

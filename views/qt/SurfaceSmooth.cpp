@@ -129,8 +129,11 @@ void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
         return;
     }
     const PixelBox box = SmoothBox(x1, y1, x2, y2, pen.width);
-    layer_.Prepare(pixels_.data(), box);
+    const bool device = layer_.Prepare(pixels_.data(), box);
     DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
+    if (!device) {
+        return;
+    }
     // The same line at device resolution, where logical pixel x is the block centred on
     // scale × x + (scale - 1) / 2.
     const double s = scale_, centre = (s - 1) / 2;
