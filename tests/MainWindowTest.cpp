@@ -197,6 +197,30 @@ TEST_F(MainWindowTest, AFrameThatShowsNothingNewIsNotPutOnTheScreenAgain) {
     }
 }
 
+// A new display scale draws the picture again for it, and that picture is shown though its
+// logical pixels are those the screen showed; the same scale again changes nothing.
+TEST_F(MainWindowTest, ANewDisplayScaleShowsTheViewDrawnForIt) {
+    settings.Mode = IDM_DECIBEL;
+    Create();
+    system.DeliverPosted();
+    for (int i = 0; i < 30; ++i) {
+        Silence();
+        main->OnPaint();
+    }
+    const int posted = system.framesPresented, builds = main->pipeline().backBufferBuilds();
+    main->OnDisplayScale(2);
+    Silence();
+    EXPECT_EQ(main->pipeline().backBuffer().scale(), 2);
+    EXPECT_EQ(main->pipeline().backBufferBuilds(), builds + 1);
+    EXPECT_EQ(system.framesPresented, posted + 1);
+    EXPECT_TRUE(main->pipeline().backBuffer().deviceLayer().active()); // the labels, sharp
+    main->OnPaint();
+    main->OnDisplayScale(2);
+    Silence();
+    EXPECT_EQ(main->pipeline().backBufferBuilds(), builds + 1);
+    EXPECT_EQ(system.framesPresented, posted + 1);
+}
+
 TEST_F(MainWindowTest, TheTraceAtRestStopsOnlyOnceItsHistoryIsBlack) {
     settings.Mode = IDM_TRACE;
     Create();
