@@ -33,30 +33,39 @@ void WidenRow(const uint32_t* from, int width, int scale, bool glass, uint32_t* 
 
 // Over the blocks of picture row y that the device layer holds for what the row shows, that
 // layer's device pixels: the row's text and anti-aliased drawing, sharp. `to` is the first
-// device row of the picture's row y, rows `stride` apart.
+// device row of the picture's row y, rows `stride` apart. Runs of such blocks go at once.
 void WriteDeviceDetail(const Surface& picture, int y, int width, int scale, bool glass,
                        uint32_t* to, size_t stride) {
     const DeviceLayer& layer = picture.deviceLayer();
     const int end = std::min(layer.stampedEnd(y), width);
     const uint32_t* row = picture.pixels() + static_cast<size_t>(y) * picture.width();
     const uint32_t* stamps = layer.stamps(y);
-    const uint32_t* device = layer.device() + static_cast<size_t>(y) * scale * layer.deviceStride();
-    for (int x = std::max(layer.stampedFirst(y), 0); x < end; ++x) {
+    const size_t deviceStride = layer.deviceStride();
+    const uint32_t* device = layer.device() + static_cast<size_t>(y) * scale * deviceStride;
+    int x = std::max(layer.stampedFirst(y), 0);
+    while (x < end) {
         if (stamps[x] != row[x]) {
-            continue; // drawn over since: the logical pixel's block
+            ++x; // drawn over since: the logical pixel's block
+            continue;
         }
+        int runEnd = x + 1;
+        while (runEnd < end && stamps[runEnd] == row[runEnd]) {
+            ++runEnd;
+        }
+        const size_t offset = static_cast<size_t>(x) * scale;
+        const int count = (runEnd - x) * scale;
         for (int k = 0; k < scale; ++k) {
-            const uint32_t* from =
-                device + k * layer.deviceStride() + static_cast<size_t>(x) * scale;
-            uint32_t* out = to + k * stride + static_cast<size_t>(x) * scale;
+            const uint32_t* from = device + k * deviceStride + offset;
+            uint32_t* out = to + k * stride + offset;
             if (glass) {
-                GlassRow(from, scale, out);
+                GlassRow(from, count, out);
             } else {
-                for (int i = 0; i < scale; ++i) {
+                for (int i = 0; i < count; ++i) {
                     out[i] = from[i] | 0xFF000000u;
                 }
             }
         }
+        x = runEnd;
     }
 }
 

@@ -244,7 +244,8 @@ void BM_ShownPictureRecord(benchmark::State& state) {
 
 // Writing a frame into the window's memory, as the Linux presenters do: at scale 1 (each pixel
 // once) and at a display scale of 2 (each pixel a 2 x 2 block), opaque and with black as glass;
-// with the fifth argument 1, with the channel captions, drawn at device resolution.
+// with the fifth argument 1, with the channel captions drawn at device resolution, with 2, the
+// analog meter (its dial, scales, captions and needles all at device resolution).
 void BM_WindowPixels(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int scale = static_cast<int>(state.range(2));
@@ -252,8 +253,12 @@ void BM_WindowPixels(benchmark::State& state) {
     picture.SetScale(scale);
     picture.Resize(w + 100, h + 100);
     picture.FillRect(0, 0, w / 2, h, Rgb(24, 240, 24));
-    if (state.range(4) != 0) {
+    if (state.range(4) == 1) {
         DrawChannelCaptions(picture, 20, 12, 20, (h - 6) / 2 + 14);
+    } else if (state.range(4) == 2) {
+        AnalogState analog;
+        const auto frames = AnalysedInputs();
+        DrawAnalog(picture, analog, frames[0].right, frames[0].left, w, h, false);
     }
     WindowFrame frame;
     frame.picture = &picture;
@@ -301,7 +306,7 @@ BENCHMARK(BM_WindowPixels)->Apply([](auto* b) {
     for (const int glass : {0, 1}) {
         b->Args({360, 256, 1, glass, 0})->Args({360, 256, 2, glass, 0});
     }
-    b->Args({360, 256, 2, 0, 1});
+    b->Args({360, 256, 2, 0, 1})->Args({480, 120, 1, 0, 2})->Args({480, 120, 2, 0, 2});
 });
 BENCHMARK(BM_Frame)->Apply([](auto* b) {
     FrameSizes(b, IDM_DECIBEL, 380, 70, 1920, 1080);

@@ -18,7 +18,8 @@
 # recording device, no compositor.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
-# BENCH_VIEWS and BENCH_SERVERS narrow the table (for example "101 106" and "pipewire").
+# BENCH_VIEWS, BENCH_SERVERS and BENCH_CASES narrow the table (for example "101 106",
+# "pipewire" and "scale2 silence"; the cases are sources composited scale2 wayland silence).
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
 set -u
@@ -31,6 +32,8 @@ baseline=${BENCH_BASELINE:-}
 views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 servers=${BENCH_SERVERS:-pulseaudio pipewire}
 sources=${BENCH_SOURCES:-0 1}
+cases=${BENCH_CASES:-sources composited scale2 wayland silence}
+wanted() { [[ " $cases " == *" $1 "* ]]; }
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../scripts/test-session.sh"
@@ -112,21 +115,23 @@ bench_server() { # server
     fi
     paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
     player=$!
-    measure_rounds "$server" "$sources" 3
+    wanted sources && measure_rounds "$server" "$sources" 3
     # Under a compositor (xcompmgr): the window is translucent, black shows as glass; the
     # recording device.
-    xcompmgr >/dev/null 2>&1 &
-    local compositor=$!
-    sleep 1
-    measure_rounds "$server" 0 3 composited
-    kill "$compositor" 2>/dev/null
-    wait "$compositor" 2>/dev/null
+    if wanted composited; then
+        xcompmgr >/dev/null 2>&1 &
+        local compositor=$!
+        sleep 1
+        measure_rounds "$server" 0 3 composited
+        kill "$compositor" 2>/dev/null
+        wait "$compositor" 2>/dev/null
+    fi
     # At a display scale of 2.
     launch_env=(QT_SCALE_FACTOR=2)
-    measure_rounds "$server" 0 3 scale2
+    wanted scale2 && measure_rounds "$server" 0 3 scale2
     launch_env=()
     # Natively on Wayland: a headless Weston drawing with its CPU renderer.
-    if session_start_wayland "$work"; then
+    if wanted wayland && session_start_wayland "$work"; then
         launch_env=(QT_QPA_PLATFORM=wayland)
         measure_rounds "$server" 0 3 wayland
         launch_env=()
@@ -138,7 +143,7 @@ bench_server() { # server
     # at the pace the recording asks for), measured once every view has settled (the trace's
     # history takes 640 frames, 15 s, to scroll the last sound out).
     session_stop_silent_player
-    measure_rounds "$server" 0 17 silence
+    wanted silence && measure_rounds "$server" 0 17 silence
     for mode in $views; do
         for source in $sources composited wayland scale2 silence; do
             [ -f "$work/$server-new-$mode-$source" ] || continue
