@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace ondrel {
 namespace {
@@ -201,26 +202,38 @@ TEST(DrawAnalog, NeedlesSurviveSizeChangesAndBackgroundIsDrawnOncePerSize) {
 TEST(DrawAnalog, RestoringOnlyTheOldNeedlesGivesTheSamePicturesAsTheWholeBackground) {
     // Needles swinging over the whole scale and back, fast and slow, through size changes
     // (each rebuilds the background): a target that kept its last frame and gets only the old
-    // needles' boxes back must match drawing the whole background every frame, pixel for pixel.
+    // needles' boxes back (or nothing, when the needles stay where they were drawn) must match
+    // drawing the whole background every frame, pixel for pixel; at a display scale of 2, also
+    // as the window shows it, with the needles drawn at device resolution.
     struct Size {
         int w, h;
     };
     const Size sizes[] = {{480, 120}, {1000, 250}, {60, 15}, {480, 120}};
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> level(0, 6000);
-    AnalogState kept, whole;
-    Surface keptTarget(1100, 400), wholeTarget(1100, 400);
-    int frame = 0;
-    for (const Size& size : sizes) {
-        for (int n = 0; n < 120; ++n, ++frame) {
-            // Bursts, silences and random jumps, the left and right channels apart.
-            const double l = n % 40 < 10 ? 0 : level(random);
-            const double r = n % 30 < 20 ? 6000 * (n % 30) / 20.0 : level(random);
-            DrawAnalog(keptTarget, kept, Level(r), Level(l), size.w, size.h, true);
-            DrawAnalog(wholeTarget, whole, Level(r), Level(l), size.w, size.h, false);
-            ASSERT_TRUE(std::equal(keptTarget.pixels(), keptTarget.pixels() + 1100 * 400,
-                                   wholeTarget.pixels()))
-                << "frame " << frame << " at " << size.w << " x " << size.h;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> level(0, 6000);
+        AnalogState kept, whole;
+        Surface keptTarget, wholeTarget;
+        for (Surface* target : {&keptTarget, &wholeTarget}) {
+            target->SetScale(scale);
+            target->Resize(1100, 400);
+        }
+        int frame = 0;
+        for (const Size& size : sizes) {
+            for (int n = 0; n < 120; ++n, ++frame) {
+                // Bursts, silences and random jumps, the left and right channels apart.
+                const double l = n % 40 < 10 ? 0 : level(random);
+                const double r = n % 30 < 20 ? 6000 * (n % 30) / 20.0 : level(random);
+                DrawAnalog(keptTarget, kept, Level(r), Level(l), size.w, size.h, true);
+                DrawAnalog(wholeTarget, whole, Level(r), Level(l), size.w, size.h, false);
+                // The view's pixels: below it the needles run on into the target's margin,
+                // which no frame restores and the window never shows.
+                const std::vector<uint32_t> keptShown =
+                    test::Shown(keptTarget, size.w, size.h, scale);
+                ASSERT_EQ(keptShown, test::Shown(wholeTarget, size.w, size.h, scale))
+                    << "frame " << frame << " at " << size.w << " x " << size.h;
+            }
         }
     }
 }

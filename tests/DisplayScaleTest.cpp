@@ -1,7 +1,7 @@
 // The views at a display scale: the same logical picture as at a scale of 1, shown with every
 // pixel a block, except text and anti-aliased drawing, which are drawn at device resolution.
 
-#include "app/WindowPixels.h"
+#include "ViewTestSupport.h"
 #include "views/Analog.h"
 #include "views/Captions.h"
 #include "views/Decibel.h"
@@ -21,17 +21,7 @@
 namespace ondrel {
 namespace {
 
-// A view's picture as the window shows it at `scale`: (width × scale) by (height × scale).
-std::vector<uint32_t> Shown(const Surface& picture, int width, int height, int scale) {
-    WindowFrame frame;
-    frame.picture = &picture;
-    frame.pictureWidth = frame.width = width;
-    frame.pictureHeight = frame.height = height;
-    frame.scale = scale;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * scale * height * scale);
-    WriteWindowPixels(frame, pixels.data(), static_cast<size_t>(width) * scale);
-    return pixels;
-}
+using test::Shown;
 
 // Logical pixels of a view, true where the comparison leaves them out.
 struct Mask {

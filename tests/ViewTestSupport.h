@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/WindowPixels.h"
 #include "views/Surface.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace ondrel::test {
 
@@ -26,6 +30,19 @@ inline bool AllPixels(const Surface& s, int left, int top, int right, int bottom
         }
     }
     return true;
+}
+
+// A view's top-left width × height as the window shows it at a display scale: (width × scale)
+// by (height × scale) pixels, text and anti-aliased drawing from the device layer.
+inline std::vector<uint32_t> Shown(const Surface& picture, int width, int height, int scale) {
+    WindowFrame frame;
+    frame.picture = &picture;
+    frame.pictureWidth = frame.width = width;
+    frame.pictureHeight = frame.height = height;
+    frame.scale = scale;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * scale * height * scale);
+    WriteWindowPixels(frame, pixels.data(), static_cast<size_t>(width) * scale);
+    return pixels;
 }
 
 } // namespace ondrel::test

@@ -1,5 +1,6 @@
 #include "views/Analog.h"
 
+#include "views/LineBands.h"
 #include "views/MeterLevel.h"
 #include "views/ViewLimits.h"
 
@@ -125,12 +126,12 @@ const SmoothPen& DrawAnalogBackground(Surface& target, AnalogState& state, int w
 
 namespace {
 
-// Every pixel a needle from (x1, y1) to (x2, y2) can touch: its ends, the round caps and the
-// pen's half width, and the anti-aliased fringe, with room to spare.
-PixelBox NeedleBox(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
+// Writes the boxes of every pixel a needle from (x1, y1) to (x2, y2) can touch (its line, the
+// round caps, the anti-aliased fringe, with room to spare) to `boxes`; returns how many.
+size_t NeedleBoxes(int x1, int y1, int x2, int y2, const SmoothPen& pen,
+                   std::span<PixelBox> boxes) {
     const int reach = static_cast<int>(std::ceil(pen.width)) + 3;
-    return PixelBox{std::min(x1, x2) - reach, std::min(y1, y2) - reach,
-                    std::max(x1, x2) + reach + 1, std::max(y1, y2) + reach + 1};
+    return LineBands(x1, y1, x2, y2, reach, boxes.first(AnalogState::NeedleBands));
 }
 
 } // namespace
@@ -139,8 +140,6 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     const bool rebuilt = FitBackground(state, w, h, target.scale());
-    target.RestoreBackground(state.cache, w, h, state.needleBoxes,
-                             targetHoldsLastFrame && !rebuilt);
     const SmoothPen& pen = state.needlePen;
     state.needleLeft = StepNeedle(state.needleLeft, MeterLevel(left) / 2);
     state.needleRight = StepNeedle(state.needleRight, MeterLevel(right) / 2);
@@ -149,12 +148,29 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
 
     const AnalogLayout& layout = state.layout;
     const NeedleEnd leftEnd = NeedleEndPoint(layout, layout.pivotLeftX, state.needleLeft);
-    target.SmoothLine(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen);
     const NeedleEnd rightEnd = NeedleEndPoint(layout, layout.pivotRightX, state.needleRight);
+    // Needles where the last frame drew them (at rest, or on a steady sound): the picture is
+    // the last one, which the target still holds.
+    if (targetHoldsLastFrame && !rebuilt && state.needlesDrawn && leftEnd.x == state.drawnLeftX &&
+        leftEnd.y == state.drawnLeftY && rightEnd.x == state.drawnRightX &&
+        rightEnd.y == state.drawnRightY) {
+        return;
+    }
+    target.RestoreBackground(state.cache, w, h,
+                             std::span<const PixelBox>(state.needleBoxes, state.needleBoxCount),
+                             targetHoldsLastFrame && !rebuilt);
+    target.SmoothLine(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen);
     target.SmoothLine(layout.pivotRightX, layout.pivotY, rightEnd.x, rightEnd.y, pen);
-    state.needleBoxes[0] = NeedleBox(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen);
-    state.needleBoxes[1] =
-        NeedleBox(layout.pivotRightX, layout.pivotY, rightEnd.x, rightEnd.y, pen);
+    const std::span<PixelBox> boxes(state.needleBoxes);
+    state.needleBoxCount =
+        NeedleBoxes(layout.pivotLeftX, layout.pivotY, leftEnd.x, leftEnd.y, pen, boxes);
+    state.needleBoxCount += NeedleBoxes(layout.pivotRightX, layout.pivotY, rightEnd.x, rightEnd.y,
+                                        pen, boxes.subspan(state.needleBoxCount));
+    state.needlesDrawn = true;
+    state.drawnLeftX = leftEnd.x;
+    state.drawnLeftY = leftEnd.y;
+    state.drawnRightX = rightEnd.x;
+    state.drawnRightY = rightEnd.y;
 }
 
 } // namespace ondrel

@@ -32,9 +32,15 @@ struct AnalogState {
     SmoothPen needlePen;
     double needleLeft = 0; // needle units, 0 to 128
     double needleRight = 0;
-    // Where the last frame's needles were drawn (left, right), each box holding every pixel
-    // its line touched: only there does that frame differ from the background.
-    PixelBox needleBoxes[2] = {};
+    // Where the last frame's needles were drawn: boxes (NeedleBands along each needle, the
+    // left needle's first) holding every pixel its line touched. Only there does that frame
+    // differ from the background.
+    static constexpr size_t NeedleBands = 16;
+    PixelBox needleBoxes[2 * NeedleBands] = {};
+    size_t needleBoxCount = 0;
+    // The needles' end points as the last frame drew them (none before the first frame).
+    bool needlesDrawn = false;
+    int drawnLeftX = 0, drawnLeftY = 0, drawnRightX = 0, drawnRightY = 0;
 };
 
 // Moves a needle one frame toward `target` (0 to 128): up by at most 4 (halving the gap

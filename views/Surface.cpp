@@ -226,6 +226,23 @@ PixelBox Surface::SmoothBox(double left, double top, double right, double bottom
                     edge(std::ceil(std::max(top, bottom) + reach)) + 1};
 }
 
+bool Surface::PrepareDeviceDetail(std::span<const PixelBox> boxes) {
+    if (!DrawsDeviceDetail()) {
+        return false;
+    }
+    bool any = false;
+    for (const PixelBox& box : boxes) {
+        any |= layer_.Prepare(pixels_.data(), box);
+    }
+    return any;
+}
+
+void Surface::StampDeviceDetail(std::span<const PixelBox> boxes) {
+    for (const PixelBox& box : boxes) {
+        layer_.Stamp(pixels_.data(), box);
+    }
+}
+
 void Surface::WriteText(int x, int y, std::string_view text) {
     textCells_.Draw(*this, x, y, text, font_, textColour_, backgroundColour_);
 }

@@ -189,8 +189,16 @@ private:
     static SurfacePainter& BoundPainter(PainterSlot& slot, uint32_t* pixels, int width, int height,
                                         int scale);
     // Draws `draw(painter)` with the surface's painter and, at a display scale above 1, again
-    // with the device layer's, `box` holding every pixel the drawing can touch.
-    template <class Draw> void DrawSmooth(PixelBox box, const Draw& draw);
+    // with the device layer's, `boxes` holding every pixel the drawing can touch.
+    template <class Draw> void DrawSmooth(std::span<const PixelBox> boxes, const Draw& draw);
+    template <class Draw> void DrawSmooth(PixelBox box, const Draw& draw) {
+        DrawSmooth(std::span<const PixelBox>(&box, 1), draw);
+    }
+    // Before drawing into the device layer: its blocks under `boxes` take what lies there
+    // (false, and nothing to draw into it, when there is no layer to draw into). After drawing:
+    // the blocks are stamped with what they were drawn for.
+    bool PrepareDeviceDetail(std::span<const PixelBox> boxes);
+    void StampDeviceDetail(std::span<const PixelBox> boxes);
     // The box that holds anti-aliased drawing within (left, top)-(right, bottom) by a pen of
     // `penWidth`, with a pixel of the anti-aliased fringe and one of rounding each way.
     static PixelBox SmoothBox(double left, double top, double right, double bottom,
@@ -239,19 +247,13 @@ private:
     } stretch_;
 };
 
-template <class Draw> void Surface::DrawSmooth(PixelBox box, const Draw& draw) {
-    if (!DrawsDeviceDetail()) {
-        draw(Painter());
-        return;
-    }
-    // The layer first takes what lies under the drawing, then both are drawn.
-    if (!layer_.Prepare(pixels_.data(), box)) {
-        draw(Painter());
-        return;
-    }
+template <class Draw> void Surface::DrawSmooth(std::span<const PixelBox> boxes, const Draw& draw) {
+    const bool device = PrepareDeviceDetail(boxes);
     draw(Painter());
-    draw(DevicePainter());
-    layer_.Stamp(pixels_.data(), box);
+    if (device) {
+        draw(DevicePainter());
+        StampDeviceDetail(boxes);
+    }
 }
 
 // Pixel word <-> Colour.

@@ -6,6 +6,7 @@
 // (x + 0.5, y + 0.5). The painter is therefore shifted by half a pixel each way.
 
 #include "views/AntialiasedLine.h"
+#include "views/LineBands.h"
 #include "views/Surface.h"
 #include "views/qt/SurfaceQt.h"
 
@@ -122,14 +123,13 @@ void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pe
                });
 }
 
-// The meter's needles are drawn every frame: straight into the pixels, with no painter.
+// The meter's needles are drawn every frame: straight into the pixels, with no painter, and
+// into the device layer only within bands along the line.
 void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
-    if (!DrawsDeviceDetail()) {
-        DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
-        return;
-    }
-    const PixelBox box = SmoothBox(x1, y1, x2, y2, pen.width);
-    const bool device = layer_.Prepare(pixels_.data(), box);
+    PixelBox bands[16];
+    const size_t count =
+        DrawsDeviceDetail() ? LineBands(x1, y1, x2, y2, pen.width / 2.0 + 2, bands) : 0;
+    const bool device = PrepareDeviceDetail(std::span<const PixelBox>(bands, count));
     DrawAntialiasedLine(pixels_.data(), width_, height_, x1, y1, x2, y2, pen);
     if (!device) {
         return;
@@ -141,7 +141,7 @@ void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
     wide.width = pen.width * static_cast<float>(scale_);
     DrawAntialiasedLine(layer_.device(), width_ * scale_, height_ * scale_, x1 * s + centre,
                         y1 * s + centre, x2 * s + centre, y2 * s + centre, wide);
-    layer_.Stamp(pixels_.data(), box);
+    StampDeviceDetail(std::span<const PixelBox>(bands, count));
 }
 
 void Surface::SmoothText(double x, double y, std::string_view text, const Font& font, Argb colour) {

@@ -5,6 +5,7 @@
 // GDI+ centres pixels on whole coordinates, as the views' coordinates do.
 
 #include "settings/win32/Utf16.h"
+#include "views/LineBands.h"
 #include "views/Surface.h"
 #include "views/win32/PlatformFont.h"
 
@@ -190,7 +191,12 @@ void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
     if (width_ == 0 || height_ == 0) {
         return;
     }
-    DrawSmooth(SmoothBox(x1, y1, x2, y2, pen.width), [&](SurfacePainter& sp) {
+    // Into the device layer only within bands along the line: the needles are drawn every
+    // frame.
+    PixelBox bands[16];
+    const size_t count =
+        DrawsDeviceDetail() ? LineBands(x1, y1, x2, y2, pen.width / 2.0 + 2, bands) : 0;
+    DrawSmooth(std::span<const PixelBox>(bands, count), [&](SurfacePainter& sp) {
         if (sp.graphics() != nullptr) {
             gp::GdipDrawLineI(sp.graphics(), sp.Pen(pen), x1, y1, x2, y2);
         }
