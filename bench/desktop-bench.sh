@@ -113,8 +113,13 @@ bench_server() { # server
     else
         session_start_sound "$work" || return 1
     fi
-    paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
-    player=$!
+    # The tone, for the cases that play one. (A player killed at once could be killed before
+    # it became paplay, still a copy of this shell with its exit trap.)
+    player=""
+    if wanted sources || wanted composited || wanted scale2 || wanted wayland; then
+        paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
+        player=$!
+    fi
     wanted sources && measure_rounds "$server" "$sources" 3
     # Under a compositor (xcompmgr): the window is translucent, black shows as glass; the
     # recording device.
@@ -137,8 +142,10 @@ bench_server() { # server
         launch_env=()
         session_stop_wayland
     fi
-    kill "$player" 2>/dev/null
-    wait "$player" 2>/dev/null
+    if [ -n "$player" ]; then
+        kill "$player" 2>/dev/null
+        wait "$player" 2>/dev/null
+    fi
     # At rest: nothing plays at all (the player of silence is stopped too, so the sink renders
     # at the pace the recording asks for), measured once every view has settled (the trace's
     # history takes 640 frames, 15 s, to scroll the last sound out).
