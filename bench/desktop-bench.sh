@@ -39,7 +39,9 @@ SESSION_PIDS=()
 . "$here/../scripts/test-session.sh"
 
 work=$(mktemp -d)
-trap 'session_stop; rm -rf "$work"' EXIT
+# Only this shell cleans up: a player killed right after it was started may still be a copy of
+# this shell, with this trap, when the signal comes.
+trap '[ "$BASHPID" = "$$" ] && { session_stop; rm -rf "$work"; }' EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 session_start_display "$work" || exit 1
@@ -113,8 +115,7 @@ bench_server() { # server
     else
         session_start_sound "$work" || return 1
     fi
-    # The tone, for the cases that play one. (A player killed at once could be killed before
-    # it became paplay, still a copy of this shell with its exit trap.)
+    # The tone, for the cases that play one.
     player=""
     if wanted sources || wanted composited || wanted scale2 || wanted wayland; then
         paplay --device=ondrel_test "$work/tone.wav" 2>/dev/null &
