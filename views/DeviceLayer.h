@@ -33,8 +33,9 @@ struct PixelBox {
 
 class DeviceLayer {
 public:
-    // The most device pixels a layer holds (128 MB): a window filling an 8K screen at a scale
-    // of 2. A larger surface shows its text and anti-aliased drawing as blocks.
+    // The most device pixels a layer holds (128 MB): the BackBuffer of a window filling a 6K
+    // screen at a scale of 2, margin included. A larger surface shows its text and anti-aliased
+    // drawing as blocks.
     static constexpr size_t MaxDevicePixels = size_t{1} << 25;
 
     // Forgets every block, for a surface of width × height logical pixels at `scale`.
