@@ -13,6 +13,17 @@ void GlassRow(const uint32_t* from, int width, uint32_t* to) {
 
 namespace {
 
+// A row of pixels as the window shows them: opaque, or black as glass in a translucent window.
+void ShownRow(const uint32_t* from, int width, bool glass, uint32_t* to) {
+    if (glass) {
+        GlassRow(from, width, to);
+        return;
+    }
+    for (int x = 0; x < width; ++x) {
+        to[x] = from[x] | 0xFF000000u;
+    }
+}
+
 // A row of the picture with each pixel widened to `scale` pixels as it is written; black as
 // glass in a translucent window. The common scale of 2 has a loop of its own.
 void WidenRow(const uint32_t* from, int width, int scale, bool glass, uint32_t* to) {
@@ -56,14 +67,7 @@ void WriteDeviceDetail(const Surface& picture, int y, int width, int scale, bool
         const int count = (runEnd - x) * scale;
         for (int k = 0; k < scale; ++k) {
             const uint32_t* from = device + k * deviceStride + offset;
-            uint32_t* out = to + k * stride + offset;
-            if (glass) {
-                GlassRow(from, count, out);
-            } else {
-                for (int i = 0; i < count; ++i) {
-                    out[i] = from[i] | 0xFF000000u;
-                }
-            }
+            ShownRow(from, count, glass, to + k * stride + offset);
         }
         x = runEnd;
     }
@@ -91,12 +95,8 @@ void WriteWindowPixels(const WindowFrame& frame, uint32_t* to, size_t stride) {
             const uint32_t* from = frame.picture->pixels() +
                                    static_cast<size_t>(y - frame.border) * frame.picture->width();
             uint32_t* out = row + b;
-            if (s == 1 && frame.glass) {
-                GlassRow(from, frame.pictureWidth, out);
-            } else if (s == 1) {
-                for (int x = 0; x < frame.pictureWidth; ++x) {
-                    out[x] = from[x] | 0xFF000000u;
-                }
+            if (s == 1) {
+                ShownRow(from, frame.pictureWidth, frame.glass, out);
             } else {
                 WidenRow(from, frame.pictureWidth, s, frame.glass, out);
             }

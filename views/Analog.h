@@ -7,6 +7,7 @@
 // call takes the one AnalogState the caller owns.
 
 #include "dsp/ChannelData.h"
+#include "views/LineBands.h"
 #include "views/Surface.h"
 
 namespace ondrel {
@@ -35,7 +36,7 @@ struct AnalogState {
     // Where the last frame's needles were drawn: boxes (NeedleBands along each needle, the
     // left needle's first) holding every pixel its line touched. Only there does that frame
     // differ from the background.
-    static constexpr size_t NeedleBands = 16;
+    static constexpr size_t NeedleBands = LineBandCount;
     PixelBox needleBoxes[2 * NeedleBands] = {};
     size_t needleBoxCount = 0;
     // The needles' end points as the last frame drew them (none before the first frame).

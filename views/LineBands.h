@@ -6,9 +6,13 @@
 
 #include "views/DeviceLayer.h"
 
+#include <cstddef>
 #include <span>
 
 namespace ondrel {
+
+// The bands a line is split into where it is drawn every frame (the analog meter's needles).
+inline constexpr size_t LineBandCount = 16;
 
 // Splits the rows from (x1, y1) to (x2, y2), `reach` beyond each end, into up to bands.size()
 // bands of equal height, and writes for each band the box of every pixel within `reach` of the

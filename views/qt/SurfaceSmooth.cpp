@@ -126,7 +126,7 @@ void Surface::SmoothBeziers(const PointF* points, int count, const SmoothPen& pe
 // The meter's needles are drawn every frame: straight into the pixels, with no painter, and
 // into the device layer only within bands along the line.
 void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
-    PixelBox bands[16];
+    PixelBox bands[LineBandCount];
     const size_t count =
         DrawsDeviceDetail() ? LineBands(x1, y1, x2, y2, pen.width / 2.0 + 2, bands) : 0;
     const bool device = PrepareDeviceDetail(std::span<const PixelBox>(bands, count));

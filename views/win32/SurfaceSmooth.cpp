@@ -193,7 +193,7 @@ void Surface::SmoothLine(int x1, int y1, int x2, int y2, const SmoothPen& pen) {
     }
     // Into the device layer only within bands along the line: the needles are drawn every
     // frame.
-    PixelBox bands[16];
+    PixelBox bands[LineBandCount];
     const size_t count =
         DrawsDeviceDetail() ? LineBands(x1, y1, x2, y2, pen.width / 2.0 + 2, bands) : 0;
     DrawSmooth(std::span<const PixelBox>(bands, count), [&](SurfacePainter& sp) {
