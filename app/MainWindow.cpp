@@ -127,6 +127,7 @@ void MainWindow::OnDestroy() {
 }
 
 bool MainWindow::OnSize(int sizeType) {
+    ResumeFrames(); // restored from a minimize, or resized: a frame for the new state
     if (sizeType != SizeRestored) {
         return false;
     }
@@ -143,6 +144,7 @@ bool MainWindow::OnSize(int sizeType) {
 
 void MainWindow::OnDisplayScale(int scale) {
     if (scale != pipeline_.backBuffer().scale()) {
+        ResumeFrames();
         pipeline_.SetDisplayScale(scale);
         shown_.Forget(); // the same picture is shown anew at the new scale
     }
@@ -175,19 +177,34 @@ void MainWindow::CopyBackBuffer() {
 //
 // A frame that shows exactly what the screen shows already (at rest: silence, the levels and
 // the trace's history settled) takes its turn but is not put on the screen again. The views
-// still draw every frame, so peaks, smoothing and the trace evolve as they always do; a paint
-// the platform asks for (an expose) always copies.
+// still draw every frame that can change anything, so peaks, smoothing and the trace evolve as
+// they always do; a paint the platform asks for (an expose) always copies.
+//
+// Once a silent frame left the views as it found them (FramePipeline::settled) and the screen
+// shows its picture, every further silent frame would draw that picture again and change
+// nothing: the device is then held, and keeps silence back until sound or a change comes.
 void MainWindow::RequestPaint() {
     const ViewSize* size = pipeline_.currentViewSize();
     if (size == nullptr) {
-        return; // no view: nothing new to show (a paint the platform asks for still comes)
+        // No view: nothing new to show (a paint the platform asks for still comes).
+        device_.HoldSilence(pipeline_.settled());
+        return;
     }
     frameDrawn_ = true;
-    if (TakePaintTurn() && !shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                                        ClampViewDimension(size->Height))) {
-        copyPending_ = true;
-        system_.PresentFrame();
+    bool screenShowsIt = false;
+    if (TakePaintTurn()) {
+        screenShowsIt = shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
+                                    ClampViewDimension(size->Height));
+        if (!screenShowsIt) {
+            copyPending_ = true;
+            system_.PresentFrame();
+        }
     }
+    device_.HoldSilence(screenShowsIt && pipeline_.settled());
+}
+
+void MainWindow::ResumeFrames() {
+    device_.HoldSilence(false);
 }
 
 void MainWindow::OnPaint() {
@@ -277,6 +294,7 @@ bool MainWindow::OnSizing(int edge, Rect& proposed) {
 }
 
 int MainWindow::HandleCommand(int command) {
+    ResumeFrames();
     if (command == IDM_OPTIONS) {
         system_.ShowOptionsWindow();
         return settings_.Mode;

@@ -57,6 +57,10 @@ public:
     // A frame is drawn: its paint takes its turn now. Only a paint that copies is posted; a
     // frame whose paint would copy nothing (every other frame with RedrawLow) costs no paint.
     void RequestPaint() override;
+    // Frames are wanted again even in silence: something besides the sound changed what the
+    // next frame draws (a setting of the options window, say). Every command, size and scale
+    // change does this itself.
+    void ResumeFrames();
 
     FramePipeline& pipeline() { return pipeline_; }
     bool paintToggle() const { return paintToggle_; }

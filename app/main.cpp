@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     qtWindow.SetShowOptions([&options] { options->ShowNormal(); });
+    options->SetOnChange([&mainWindow] { mainWindow.ResumeFrames(); });
 
     QSocketNotifier captured(device.NotificationFd(), QSocketNotifier::Read);
     QObject::connect(&captured, &QSocketNotifier::activated, &qtWindow,

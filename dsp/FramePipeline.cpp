@@ -6,6 +6,10 @@
 #include "views/Scope.h"
 #include "views/ViewLimits.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace ondrel {
 
 // The margin the BackBuffer has beyond the view on the right and at the bottom.
@@ -38,19 +42,66 @@ void FramePipeline::RefreshBackBuffer() {
     }
 }
 
+void FramePipeline::RestProbe::Take(const BinHistory& history, const ViewStates& views, int mode) {
+    bins = history;
+    if (mode == IDM_ANALOG) {
+        needles[0] = views.analog.needleLeft;
+        needles[1] = views.analog.needleRight;
+    } else if (mode == IDM_SPECTRUM_DETAIL || mode == IDM_SPECTRUM || mode == IDM_SPECTRUM_SIMPLE) {
+        std::copy(std::begin(views.spectrum.peakLeft), std::end(views.spectrum.peakLeft), peaks[0]);
+        std::copy(std::begin(views.spectrum.peakRight), std::end(views.spectrum.peakRight),
+                  peaks[1]);
+    }
+}
+
+bool FramePipeline::RestProbe::Same(const BinHistory& history, const ViewStates& views,
+                                    int mode) const {
+    // Compared bit for bit: a level that keeps falling by less than it can show is not at rest.
+    const auto same = [](const double* a, const double* b, size_t n) {
+        return std::memcmp(a, b, n * sizeof(double)) == 0;
+    };
+    if (!same(bins.left.data(), history.left.data(), TransformLength) ||
+        !same(bins.right.data(), history.right.data(), TransformLength)) {
+        return false;
+    }
+    switch (mode) {
+    case IDM_ANALOG:
+        return same(needles, &views.analog.needleLeft, 1) &&
+               same(needles + 1, &views.analog.needleRight, 1);
+    case IDM_SPECTRUM_DETAIL:
+    case IDM_SPECTRUM:
+    case IDM_SPECTRUM_SIMPLE:
+        return same(peaks[0], views.spectrum.peakLeft, 256) &&
+               same(peaks[1], views.spectrum.peakRight, 256);
+    case IDM_TRACE:
+        // Each new column is the one before it, and the history holds nothing else.
+        return views.trace.steadyFrames >= TraceState::HistoryWidth;
+    default:
+        return true; // the decibel meter and the scope keep nothing of their own
+    }
+}
+
 void FramePipeline::ProcessCaptureBuffer(CaptureDevice& device, CaptureHeader& header) {
     backBuffer_.AwaitWritable();
     RefreshBackBuffer();
 
     SampleBlock samples;
+    const bool silent = std::all_of(header.data, header.data + CaptureBufferBytes,
+                                    [](unsigned char byte) { return byte == 0; });
     ConvertCaptureBuffer(header.data, settings_.Power, samples);
     RequeueCaptureBuffer(device, header);
 
     if (frameBusy_) {
+        settled_ = false;
         return;
     }
     frameBusy_ = true;
     const int mode = settings_.Mode;
+    // A frame right after a resize or a change of view may still set things up.
+    const bool steady = silent && lastDrawnMode_ == mode;
+    if (steady) {
+        restProbe_.Take(binHistory_, views_, mode);
+    }
 
     ChannelData left, right;
     if (mode != IDM_SCOPE) {
@@ -63,6 +114,7 @@ void FramePipeline::ProcessCaptureBuffer(CaptureDevice& device, CaptureHeader& h
     }
 
     DrawView(mode, samples, left, right);
+    settled_ = steady && !resizePending_ && restProbe_.Same(binHistory_, views_, mode);
 
     frameBusy_ = false;
     paint_.RequestPaint();

@@ -9,6 +9,12 @@
 // already in progress; analyses and smooths both channels unless the oscilloscope is current
 // (no smoothing for the trace) and copies them into BinHistory; calls the current view's
 // renderer; asks for a paint.
+//
+// It also tells whether the frame left the program at rest (`settled`): the buffer was silence,
+// the view and its size were those of the frame before, and the frame left everything the next
+// frame starts from as it found it (the smoothing's memory, the needles, the held peaks, a
+// trace history whose columns are all alike). The next silent frame then draws the same
+// picture and changes nothing again, and so does every silent frame after it.
 
 #include "app/capture/CaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
@@ -66,6 +72,8 @@ public:
     ViewStates& views() { return views_; }
     // How many times the BackBuffer was built at a view's size.
     int backBufferBuilds() const { return backBufferBuilds_; }
+    // Whether the last buffer drew a frame that left the program at rest (see above).
+    bool settled() const { return settled_; }
 
 protected:
     // Step 7: the renderer for `mode`. Virtual so that a test can stand in for a renderer
@@ -74,6 +82,16 @@ protected:
                           ChannelData& right);
 
 private:
+    // What a frame in `mode` starts from, besides the caches its size and settings rebuild:
+    // kept before a silent frame to compare with what it leaves.
+    struct RestProbe {
+        BinHistory bins;
+        double needles[2] = {};
+        double peaks[2][256] = {};
+        void Take(const BinHistory& history, const ViewStates& views, int mode);
+        bool Same(const BinHistory& history, const ViewStates& views, int mode) const;
+    };
+
     void RefreshBackBuffer();
 
     Settings& settings_;
@@ -88,6 +106,8 @@ private:
     int lastDrawnMode_ = 0; // the view whose frame the BackBuffer holds, 0 for none
     BinHistory binHistory_;
     ViewStates views_;
+    RestProbe restProbe_;
+    bool settled_ = false;
 };
 
 } // namespace ondrel

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -59,6 +62,50 @@ protected:
         }
         FramePipeline::DrawView(mode, samples, left, right);
     }
+};
+
+// A sine of `amplitude` at bin 40 on the left and bin 90 on the right.
+std::vector<unsigned char> ToneBuffer(double amplitude) {
+    std::vector<unsigned char> bytes(CaptureBufferBytes);
+    for (size_t i = 0; i < CaptureBufferFrames; ++i) {
+        const double t = 2 * 3.141592653589793 * static_cast<double>(i) / 512.0;
+        const int16_t sample[2] = {static_cast<int16_t>(amplitude * std::sin(40 * t)),
+                                   static_cast<int16_t>(amplitude * std::sin(90 * t))};
+        std::memcpy(bytes.data() + 4 * i, sample, sizeof sample);
+    }
+    return bytes;
+}
+
+bool SameView(const Surface& a, const Surface& b, int width, int height) {
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* rowA = a.pixels() + static_cast<size_t>(y) * a.width();
+        const uint32_t* rowB = b.pixels() + static_cast<size_t>(y) * b.width();
+        if (std::memcmp(rowA, rowB, static_cast<size_t>(width) * sizeof(uint32_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A pipeline of its own, showing the view of its settings' Mode, fed buffer by buffer straight
+// from memory as a device would hand them back.
+struct FedPipeline {
+    FedPipeline(const Settings& from, const SineWindowTable& window)
+        : settings(from), pipeline(settings, window, paint) {
+        pipeline.SetCurrentViewSize(ViewSizeOf(settings, settings.Mode));
+        header.data = block.data();
+        header.bufferLength = CaptureBufferBytes;
+    }
+    void Feed(const std::vector<unsigned char>& bytes) {
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+        pipeline.ProcessCaptureBuffer(device, header);
+    }
+    Settings settings;
+    CountingPaint paint;
+    FramePipeline pipeline;
+    ScriptedCaptureDevice device;
+    std::vector<unsigned char> block = std::vector<unsigned char>(CaptureBlockBytes);
+    CaptureHeader header{};
 };
 
 class FramePipelineTest : public ::testing::Test, public CaptureTarget {
@@ -268,6 +315,83 @@ TEST_F(FramePipelineTest, MeterFramesAfterAnotherViewStartFromTheWholeBackground
                     << "view " << mode << " at " << x << ", " << y;
             }
         }
+    }
+}
+
+// Once a frame is settled, every silent frame after it changes nothing: a pipeline that is
+// not given the silent buffers after a settled frame (as a held device keeps them back) shows
+// at every moment the picture of one that draws them all, and after sound comes back too.
+TEST_F(FramePipelineTest, SilentBuffersAfterASettledFrameChangeNothing) {
+    struct Case {
+        int mode;
+        int smoothing;
+        int quantity;
+        int settleWithin; // silent frames, at most, before the first settled one
+    };
+    // The mean fall (the default smoothing) halves a level's remainder about every 2.4 frames,
+    // and a level is at rest only once that reaches the smallest number a double holds: about
+    // a minute of silence after a loud sound. The other modes reach zero within seconds.
+    const Case cases[] = {
+        {IDM_DECIBEL, SmoothMeanFall, 0, 3000},  {IDM_DECIBEL, SmoothFixedFall, 1, 300},
+        {IDM_ANALOG, SmoothOff, 0, 300},         {IDM_SPECTRUM_DETAIL, SmoothOff, 0, 300},
+        {IDM_SPECTRUM, SmoothFixedFall, 0, 300}, {IDM_SPECTRUM_SIMPLE, SmoothFixedFall, 1, 300},
+        {IDM_TRACE, SmoothMeanFall, 0, 660},     {IDM_SCOPE, SmoothOff, 0, 2},
+        {NoView, SmoothFixedFall, 0, 300},
+    };
+    const auto silence = std::vector<unsigned char>(CaptureBufferBytes, 0);
+    // Sound, a long silence, a short sound, silence again.
+    std::vector<const std::vector<unsigned char>*> script;
+    std::vector<std::vector<unsigned char>> sounds;
+    for (int i = 0; i < 12; ++i) {
+        sounds.push_back(i % 3 == 2 ? RandomBuffer(40 + i) : ToneBuffer(2000.0 * (i + 1)));
+    }
+    for (int i = 0; i < 8; ++i) {
+        script.push_back(&sounds[i]);
+    }
+    script.insert(script.end(), 3000, &silence);
+    for (int i = 8; i < 12; ++i) {
+        script.push_back(&sounds[i]);
+    }
+    script.insert(script.end(), 700, &silence);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        settings.Mode = c.mode;
+        settings.LevelSmooth = c.smoothing;
+        settings.DecreaseQuantity = c.quantity;
+        settings.Digital.BandSize = BandSizeOf(c.mode) > 0 ? BandSizeOf(c.mode) : 0;
+        const auto every = std::make_unique<FedPipeline>(settings, window);
+        const auto held = std::make_unique<FedPipeline>(settings, window);
+        const ViewSize* shown = ViewSizeOf(settings, c.mode);
+        bool holding = false;
+        int kept = 0, firstSettled = -1, silentRun = 0;
+        for (size_t i = 0; i < script.size(); ++i) {
+            const bool silent = script[i] == &silence;
+            silentRun = silent ? silentRun + 1 : 0;
+            every->Feed(*script[i]);
+            EXPECT_FALSE(!silent && every->pipeline.settled()) << "frame " << i;
+            if (holding && silent) {
+                ++kept;
+            } else {
+                held->Feed(*script[i]);
+                holding = held->pipeline.settled();
+                if (holding && firstSettled < 0) {
+                    firstSettled = silentRun;
+                }
+            }
+            if (shown != nullptr) {
+                ASSERT_TRUE(SameView(every->pipeline.backBuffer(), held->pipeline.backBuffer(),
+                                     shown->Width, shown->Height))
+                    << "frame " << i << " (" << kept << " silent buffers kept back)";
+            }
+        }
+        EXPECT_GT(firstSettled, 0);
+        EXPECT_LE(firstSettled, c.settleWithin);
+        EXPECT_GT(kept, 3000 - c.settleWithin);
+        EXPECT_EQ(every->pipeline.binHistory().left, held->pipeline.binHistory().left);
+        EXPECT_EQ(every->pipeline.binHistory().right, held->pipeline.binHistory().right);
+        EXPECT_EQ(every->pipeline.views().analog.needleLeft,
+                  held->pipeline.views().analog.needleLeft);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "app/capture/CaptureErrors.h"
 #include "app/capture/ScriptedCaptureDevice.h"
+#include "dsp/LevelSmoothing.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -194,6 +196,53 @@ TEST_F(MainWindowTest, AFrameThatShowsNothingNewIsNotPutOnTheScreenAgain) {
         main->OnPaint();
         Silence(); // levels falling: still new pictures
         EXPECT_EQ(system.framesPresented, posted + 2);
+    }
+}
+
+// At rest the device keeps silence back: no frame is drawn until sound comes, which is drawn
+// at once, or until something else changes what a frame draws (a command, the size, the scale,
+// a setting), which brings frames back until they settle again.
+TEST_F(MainWindowTest, AtRestSilenceIsKeptBackUntilSoundOrAChange) {
+    settings.Mode = IDM_DECIBEL;
+    settings.LevelSmooth = SmoothFixedFall;
+    Create();
+    system.DeliverPosted();
+    const auto settle = [&] {
+        for (int i = 0; i < 400; ++i) {
+            Silence();
+            main->OnPaint();
+        }
+    };
+    Tone();
+    settle();
+    ASSERT_GT(device->keptBack(), 0) << "silence never held";
+    const int presented = system.framesPresented, kept = device->keptBack();
+    for (int i = 0; i < 10; ++i) {
+        Silence();
+    }
+    EXPECT_EQ(device->keptBack(), kept + 10);
+    EXPECT_EQ(system.framesPresented, presented);
+
+    Tone(); // handed back and shown at once
+    EXPECT_EQ(device->keptBack(), kept + 10);
+    EXPECT_EQ(system.framesPresented, presented + 1);
+    main->OnPaint();
+    Silence(); // the levels fall: not at rest
+    EXPECT_EQ(device->keptBack(), kept + 10);
+
+    const std::function<void()> changes[] = {
+        [&] { main->HandleCommand(IDM_MOSTTOP); }, [&] { main->OnSize(SizeRestored); },
+        [&] { main->OnDisplayScale(2); },
+        [&] { main->ResumeFrames(); }, // the options window changed a setting
+    };
+    for (const auto& change : changes) {
+        settle();
+        const int before = device->keptBack();
+        Silence();
+        ASSERT_EQ(device->keptBack(), before + 1);
+        change();
+        Silence();
+        EXPECT_EQ(device->keptBack(), before + 1) << "a silent frame after a change was kept back";
     }
 }
 

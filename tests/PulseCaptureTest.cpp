@@ -200,6 +200,56 @@ TEST_P(PulseCaptureTest, AWindowGoneWithoutItsDestructionLeavesNoCaptureIntoFree
     EXPECT_EQ(system.framesPresented, paints) << "a frame reached the window after it was gone";
 }
 
+// The whole chain at rest: once the window's frames settle in the server's silence, the
+// capture thread keeps silence back and the GUI thread is no longer woken; a tone is handed
+// back, buffer after buffer.
+TEST_P(PulseCaptureTest, AtRestTheGuiThreadIsNotWokenUntilSoundComes) {
+    const std::filesystem::path path = folder.path() / "Level.dat";
+    Settings settings;
+    InitSettings(settings, path, 1080);
+    settings.Mode = IDM_SCOPE;
+    SineWindowTable window;
+    BuildSineWindowTable(window);
+    PulseCaptureDevice device;
+    test::RecordingWindowSystem system;
+    MainWindow main(settings, path, window, device, system);
+    system.window = &main;
+    ASSERT_TRUE(main.OnCreate());
+    system.DeliverPosted();
+    // The GUI side as the program runs it: buffers dispatched, each presented frame painted.
+    int wakeUps = 0;
+    const auto run = [&](double seconds, auto done) {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end && !done()) {
+            pollfd fd{device.NotificationFd(), POLLIN, 0};
+            if (poll(&fd, 1, 20) > 0) {
+                ++wakeUps;
+                const int presented = system.framesPresented;
+                device.DispatchReady();
+                if (system.framesPresented > presented) {
+                    main.OnPaint();
+                }
+            }
+        }
+    };
+    run(6.0, [&] { return system.framesPresented > 0; });
+    ASSERT_GT(system.framesPresented, 0) << "no frames from the server";
+    run(1.0, [] { return false; });
+    wakeUps = 0;
+    run(2.0, [] { return false; });
+    EXPECT_LE(wakeUps, 1) << "woken at rest";
+
+    const int presented = system.framesPresented;
+    pid_t player = server.Play(Tone(40));
+    run(8.0, [&] { return system.framesPresented > presented; });
+    EXPECT_GT(system.framesPresented, presented) << "the tone was not shown";
+    wakeUps = 0;
+    run(1.0, [] { return false; });
+    test::SoundServer::End(player);
+    EXPECT_GE(wakeUps, 30) << "the tone's buffers were not all handed back";
+    main.OnDestroy();
+}
+
 TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
     {
         // PulseAudio refuses a source it does not know; PipeWire records from the default one.

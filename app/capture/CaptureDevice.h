@@ -62,6 +62,10 @@ public:
     virtual void Start() = 0;
     virtual void Unprepare(CaptureHeader& header) = 0;
     virtual void Stop() = 0;
+    // Whether buffers of pure silence may be kept back instead of handed back: the program
+    // says so once a silent frame would change nothing (SilenceHold.h explains the hold). A
+    // device that cannot tell hands every buffer back, which is always right.
+    virtual void HoldSilence(bool hold) { (void)hold; }
 };
 
 } // namespace ondrel

@@ -22,6 +22,7 @@ void QueuedCaptureDevice::AddBuffer(CaptureHeader& header) {
 }
 
 void QueuedCaptureDevice::Stop() {
+    hold_.Release();
     started_ = false;
     head_ = 0;
     count_ = 0;
@@ -31,14 +32,28 @@ bool QueuedCaptureDevice::Deliver(const unsigned char* bytes, size_t count) {
     if (!started_ || count_ == 0 || target_ == nullptr) {
         return false;
     }
+    if (hold_.Keeps(bytes, count)) {
+        ++keptBack_;
+        return true;
+    }
     CaptureHeader& header = *queue_[head_];
     head_ = (head_ + 1) % Capacity;
     --count_;
     const size_t filled = std::min<size_t>(count, header.bufferLength);
     std::memcpy(header.data, bytes, filled);
     header.bytesRecorded = static_cast<uint32_t>(filled);
+    hold_.Delivered();
+    hold_.Dispatched();
     target_->OnCaptureBuffer(*this, header);
     return true;
+}
+
+void QueuedCaptureDevice::HoldSilence(bool hold) {
+    if (hold) {
+        hold_.Grant();
+    } else {
+        hold_.Release();
+    }
 }
 
 } // namespace ondrel

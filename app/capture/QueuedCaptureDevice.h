@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/capture/CaptureDevice.h"
+#include "app/capture/SilenceHold.h"
 
 #include <array>
 #include <cstddef>
@@ -18,11 +19,15 @@ public:
     void Start() override { started_ = true; }
     void Unprepare(CaptureHeader& header) override { header.prepared = false; }
     void Stop() override;
+    void HoldSilence(bool hold) override;
 
     // Copies `count` bytes (at most the buffer's length) into the oldest queued buffer and
-    // hands it back to the target. False, and nothing done, when the device is not recording
-    // or holds no buffer.
+    // hands it back to the target; bytes that are all zero while the program holds the device
+    // for silence are dropped instead. False, and nothing done, when the device is not
+    // recording or holds no buffer.
     bool Deliver(const unsigned char* bytes, size_t count);
+    // How many deliveries were dropped as silence the program held the device for.
+    int keptBack() const { return keptBack_; }
 
     size_t queued() const { return count_; }
     bool started() const { return started_; }
@@ -38,6 +43,8 @@ private:
     size_t head_ = 0;
     size_t count_ = 0;
     bool started_ = false;
+    SilenceHold hold_;
+    int keptBack_ = 0;
 };
 
 } // namespace ondrel

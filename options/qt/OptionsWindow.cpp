@@ -89,8 +89,10 @@ OptionsWindow::OptionsWindow(Settings& settings) : settings_(settings) {
             }
             const int style = settings_.Digital.ColorStyle;
             list->setCurrentIndex(style >= 0 && style < list->count() ? style : -1);
-            connect(list, &QComboBox::activated, this,
-                    [this](int index) { StoreStyle(settings_, index); });
+            connect(list, &QComboBox::activated, this, [this](int index) {
+                StoreStyle(settings_, index);
+                Changed();
+            });
             widget = list;
             break;
         }
@@ -110,12 +112,20 @@ void OptionsWindow::OnGainChanged() {
     const int position = gain()->value();
     gainValue()->setText(QString::fromStdString(GainText(position)));
     StoreGain(settings_, position);
+    Changed();
 }
 
 void OptionsWindow::OnButtonClicked() {
     StoreButtons(settings_, [this](size_t i) {
         return static_cast<QAbstractButton*>(controls_[i])->isChecked();
     });
+    Changed();
+}
+
+void OptionsWindow::Changed() {
+    if (changed_) {
+        changed_();
+    }
 }
 
 void OptionsWindow::ShowNormal() {

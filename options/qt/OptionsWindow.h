@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include <QCheckBox>
@@ -30,6 +31,8 @@ public:
 
     // Shows the window in its normal state, as it was when it was hidden.
     void ShowNormal();
+    // Called after any control wrote its field, so that frames follow even at rest.
+    void SetOnChange(std::function<void()> changed) { changed_ = std::move(changed); }
 
     // The controls, for tests.
     QSlider* gain() const {
@@ -74,8 +77,12 @@ private:
         return static_cast<Widget*>(controls_[OptionControlIndex(kind, field, choice)]);
     }
 
+    // A control wrote its field.
+    void Changed();
+
     Settings& settings_;
     std::array<QWidget*, OptionControls.size()> controls_{}; // as OptionControls lists them
+    std::function<void()> changed_;
 };
 
 // Makes the hidden options window for `settings`; nullptr if it cannot be made.

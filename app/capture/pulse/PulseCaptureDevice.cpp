@@ -1,6 +1,7 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 
 #include "app/capture/HeaderRing.h"
+#include "app/capture/SilenceHold.h"
 #include "app/capture/pulse/PulseLoop.h"
 
 #include <pulse/context.h>
@@ -68,6 +69,7 @@ struct PulseCaptureDevice::Notifier {
 // further thread in between.
 struct PulseCaptureDevice::Shared {
     HeaderRing queued; // buffers queued by the GUI thread for the capture thread
+    SilenceHold hold;  // silence kept back while the program is at rest
 
     std::mutex mutex; // orders filling a buffer and the main loop's life against Stop
     std::condition_variable wake;
@@ -97,10 +99,15 @@ struct PulseCaptureDevice::Shared {
     explicit Shared(std::shared_ptr<Notifier> pipe) : notifier(std::move(pipe)) {}
     ~Shared() { Disconnect(); }
 
-    // A whole buffer of sound: into the oldest queued buffer, or lost if none is queued.
+    // A whole buffer of sound: into the oldest queued buffer, or lost if none is queued or it
+    // is silence the program holds the device for.
     void Deliver() {
         std::lock_guard lock(mutex);
         if (stopping) {
+            return;
+        }
+        if (hold.Keeps(chunk, sizeof chunk)) {
+            delivered = true; // paced as a buffer handed on
             return;
         }
         CaptureHeader* header = queued.Pop();
@@ -111,6 +118,7 @@ struct PulseCaptureDevice::Shared {
         std::memcpy(header->data, chunk, bytes);
         header->bytesRecorded = static_cast<uint32_t>(bytes);
         [[maybe_unused]] const ssize_t written = write(notifier->fds[1], &header, sizeof header);
+        hold.Delivered();
         delivered = true;
     }
 
@@ -507,6 +515,14 @@ void PulseCaptureDevice::Stop() {
     target_ = nullptr;
 }
 
+void PulseCaptureDevice::HoldSilence(bool hold) {
+    if (hold) {
+        shared_->hold.Grant();
+    } else {
+        shared_->hold.Release();
+    }
+}
+
 int PulseCaptureDevice::NotificationFd() const {
     return notifier_->fds[0];
 }
@@ -514,6 +530,7 @@ int PulseCaptureDevice::NotificationFd() const {
 void PulseCaptureDevice::DispatchReady() {
     CaptureHeader* header = nullptr;
     while (target_ != nullptr && read(notifier_->fds[0], &header, sizeof header) == sizeof header) {
+        shared_->hold.Dispatched();
         target_->OnCaptureBuffer(*this, *header);
     }
 }

@@ -18,6 +18,9 @@
 // so a mixer shows it and can move it by hand (until the default sink changes, or the server
 // comes back after a loss: then it follows the default again).
 //
+// At rest the program may hold the device (HoldSilence): the capture thread then keeps back
+// buffers that are all silence, so the GUI thread is not woken for frames that change nothing.
+//
 // When the server goes away while recording, the thread keeps trying to reconnect every
 // half second; frames simply stop until a server is back.
 
@@ -45,6 +48,7 @@ public:
     void Start() override;
     void Unprepare(CaptureHeader& header) override { header.prepared = false; }
     void Stop() override;
+    void HoldSilence(bool hold) override;
 
     // Readable whenever filled buffers wait to be handed back; -1 before Open succeeded.
     int NotificationFd() const;
