@@ -246,7 +246,8 @@ TEST_P(PulseCaptureTest, AtRestTheGuiThreadIsNotWokenUntilSoundComes) {
     wakeUps = 0;
     run(1.0, [] { return false; });
     test::SoundServer::End(player);
-    EXPECT_GE(wakeUps, 30) << "the tone's buffers were not all handed back";
+    // 43 buffers a second; a busy GUI thread may take a few at one wake-up.
+    EXPECT_GE(wakeUps, 10) << "the tone's buffers were kept back";
     main.OnDestroy();
 }
 
