@@ -139,6 +139,7 @@ bool MainWindow::OnSize(int sizeType) {
     }
     pipeline_.SetResizePending();
     shown_.Forget(); // the window changed: the next frame is shown whatever it holds
+    screenShowsBackBuffer_ = false;
     return true;
 }
 
@@ -147,6 +148,7 @@ void MainWindow::OnDisplayScale(int scale) {
         ResumeFrames();
         pipeline_.SetDisplayScale(scale);
         shown_.Forget(); // the same picture is shown anew at the new scale
+        screenShowsBackBuffer_ = false;
     }
 }
 
@@ -162,9 +164,15 @@ void MainWindow::CopyBackBuffer() {
     // What the screen shows from now on: the last frame drawn, unless a resize since means the
     // BackBuffer holds none yet.
     if (frameDrawn_ && !pipeline_.resizePending()) {
-        shown_.Record(pipeline_.backBuffer(), width, height);
+        if (FramePipeline::TellsUntouchedPictures(settings_.Mode)) {
+            shown_.Forget(); // their frames tell themselves when they are nothing new
+        } else {
+            shown_.Record(pipeline_.backBuffer(), width, height);
+        }
+        screenShowsBackBuffer_ = true;
     } else {
         shown_.Forget();
+        screenShowsBackBuffer_ = false;
     }
     const OpaquePixels opaque =
         settings_.Mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None;
@@ -191,9 +199,13 @@ void MainWindow::RequestPaint() {
         return;
     }
     frameDrawn_ = true;
+    if (!pipeline_.pictureUntouched()) {
+        screenShowsBackBuffer_ = false;
+    }
     bool screenShowsIt = false;
     if (TakePaintTurn()) {
-        screenShowsIt = shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
+        screenShowsIt = screenShowsBackBuffer_ ||
+                        shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
                                     ClampViewDimension(size->Height));
         if (!screenShowsIt) {
             copyPending_ = true;

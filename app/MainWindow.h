@@ -77,6 +77,10 @@ private:
     // What the screen shows, once a drawn frame was copied: a frame equal to it has nothing
     // new to show.
     ShownPicture shown_;
+    // The screen shows the BackBuffer as it is now: no frame has drawn into it since it was put
+    // on the screen. For the views that tell when a frame leaves the picture untouched, this
+    // alone says a frame is nothing new, and no copy of their picture is kept.
+    bool screenShowsBackBuffer_ = false;
     bool frameDrawn_ = false;
 
     // Opens the capture device on Settings::Source and queues the buffers. When what is

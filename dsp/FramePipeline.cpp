@@ -122,14 +122,16 @@ void FramePipeline::ProcessCaptureBuffer(CaptureDevice& device, CaptureHeader& h
 
 void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& left,
                              ChannelData& right) {
+    pictureUntouched_ = false;
     switch (mode) {
     case IDM_DECIBEL:
         DrawDecibel(backBuffer_, views_.decibel, right, left, settings_.DecibelSize.Width,
                     settings_.DecibelSize.Height, lastDrawnMode_ == IDM_DECIBEL);
         break;
     case IDM_ANALOG:
-        DrawAnalog(backBuffer_, views_.analog, right, left, settings_.AnalogSize.Width,
-                   settings_.AnalogSize.Height, lastDrawnMode_ == IDM_ANALOG);
+        pictureUntouched_ =
+            !DrawAnalog(backBuffer_, views_.analog, right, left, settings_.AnalogSize.Width,
+                        settings_.AnalogSize.Height, lastDrawnMode_ == IDM_ANALOG);
         break;
     case IDM_SPECTRUM_DETAIL:
     case IDM_SPECTRUM:
@@ -138,8 +140,9 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
                      lastDrawnMode_ == mode);
         break;
     case IDM_TRACE:
-        DrawTrace(backBuffer_, views_.trace, left, right, settings_.TraceSize.Width,
-                  settings_.TraceSize.Height, lastDrawnMode_ == IDM_TRACE);
+        pictureUntouched_ =
+            !DrawTrace(backBuffer_, views_.trace, left, right, settings_.TraceSize.Width,
+                       settings_.TraceSize.Height, lastDrawnMode_ == IDM_TRACE);
         break;
     case IDM_SCOPE:
         DrawScope(backBuffer_, samples, settings_.ScopeSize.Width, settings_.ScopeSize.Height);

@@ -74,6 +74,12 @@ public:
     int backBufferBuilds() const { return backBufferBuilds_; }
     // Whether the last buffer drew a frame that left the program at rest (see above).
     bool settled() const { return settled_; }
+    // Whether the last frame left the BackBuffer exactly as the frame before left it: its
+    // renderer drew nothing. Only the views for which TellsUntouchedPictures holds say so (the
+    // trace with a steady history, the analog meter with its needles where they were, which is
+    // how those two rest); any other frame counts as drawn.
+    bool pictureUntouched() const { return pictureUntouched_; }
+    static bool TellsUntouchedPictures(int mode) { return mode == IDM_TRACE || mode == IDM_ANALOG; }
 
 protected:
     // Step 7: the renderer for `mode`. Virtual so that a test can stand in for a renderer
@@ -108,6 +114,7 @@ private:
     ViewStates views_;
     RestProbe restProbe_;
     bool settled_ = false;
+    bool pictureUntouched_ = false;
 };
 
 } // namespace ondrel

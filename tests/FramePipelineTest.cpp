@@ -77,6 +77,9 @@ std::vector<unsigned char> ToneBuffer(double amplitude) {
 }
 
 bool SameView(const Surface& a, const Surface& b, int width, int height) {
+    if (a.width() < width || b.width() < width || a.height() < height || b.height() < height) {
+        return false;
+    }
     for (int y = 0; y < height; ++y) {
         const uint32_t* rowA = a.pixels() + static_cast<size_t>(y) * a.width();
         const uint32_t* rowB = b.pixels() + static_cast<size_t>(y) * b.width();
@@ -364,12 +367,21 @@ TEST_F(FramePipelineTest, SilentBuffersAfterASettledFrameChangeNothing) {
         const auto held = std::make_unique<FedPipeline>(settings, window);
         const ViewSize* shown = ViewSizeOf(settings, c.mode);
         bool holding = false;
-        int kept = 0, firstSettled = -1, silentRun = 0;
+        int kept = 0, firstSettled = -1, silentRun = 0, untouched = 0;
+        Surface before;
         for (size_t i = 0; i < script.size(); ++i) {
             const bool silent = script[i] == &silence;
             silentRun = silent ? silentRun + 1 : 0;
+            before = every->pipeline.backBuffer();
             every->Feed(*script[i]);
             EXPECT_FALSE(!silent && every->pipeline.settled()) << "frame " << i;
+            // A frame said to leave the picture untouched did.
+            if (every->pipeline.pictureUntouched()) {
+                ++untouched;
+                ASSERT_TRUE(shown == nullptr || SameView(before, every->pipeline.backBuffer(),
+                                                         shown->Width, shown->Height))
+                    << "frame " << i;
+            }
             if (holding && silent) {
                 ++kept;
             } else {
@@ -388,6 +400,9 @@ TEST_F(FramePipelineTest, SilentBuffersAfterASettledFrameChangeNothing) {
         EXPECT_GT(firstSettled, 0);
         EXPECT_LE(firstSettled, c.settleWithin);
         EXPECT_GT(kept, 3000 - c.settleWithin);
+        if (FramePipeline::TellsUntouchedPictures(c.mode)) {
+            EXPECT_GT(untouched, 1000); // how these views rest
+        }
         EXPECT_EQ(every->pipeline.binHistory().left, held->pipeline.binHistory().left);
         EXPECT_EQ(every->pipeline.binHistory().right, held->pipeline.binHistory().right);
         EXPECT_EQ(every->pipeline.views().analog.needleLeft,

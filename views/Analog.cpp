@@ -136,7 +136,7 @@ size_t NeedleBoxes(int x1, int y1, int x2, int y2, const SmoothPen& pen,
 
 } // namespace
 
-void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
+bool DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     const bool rebuilt = FitBackground(state, w, h, target.scale());
@@ -154,7 +154,7 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
     if (targetHoldsLastFrame && !rebuilt && state.needlesDrawn && leftEnd.x == state.drawnLeftX &&
         leftEnd.y == state.drawnLeftY && rightEnd.x == state.drawnRightX &&
         rightEnd.y == state.drawnRightY) {
-        return;
+        return false;
     }
     target.RestoreBackground(state.cache, w, h,
                              std::span<const PixelBox>(state.needleBoxes, state.needleBoxCount),
@@ -171,6 +171,7 @@ void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
     state.drawnLeftY = leftEnd.y;
     state.drawnRightX = rightEnd.x;
     state.drawnRightY = rightEnd.y;
+    return true;
 }
 
 } // namespace ondrel

@@ -62,8 +62,9 @@ const SmoothPen& DrawAnalogBackground(Surface& target, AnalogState& state, int w
 // Both VU dials with their needles, left dial on the left. The right channel comes first.
 // `targetHoldsLastFrame` says that `target` still holds this meter's previous frame as drawn
 // (same size, nothing drawn over it since): then only the old needles' boxes get the
-// background back instead of the whole picture, with exactly the same result.
-void DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
+// background back instead of the whole picture, with exactly the same result. Returns whether
+// anything was drawn into `target` (nothing while the needles stay where it last drew them).
+bool DrawAnalog(Surface& target, AnalogState& state, const ChannelData& right,
                 const ChannelData& left, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel

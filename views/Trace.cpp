@@ -159,7 +159,7 @@ void TraceState::CopyHistory(Surface& to) const {
     }
 }
 
-void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
+bool DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
                const ChannelData& right, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     Surface& ring = state.ring;
@@ -218,6 +218,7 @@ void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
     if (redraw && h > 80) {
         DrawChannelCaptions(target, 20, 12, 20, (h - 6) / 2 + 14);
     }
+    return redraw;
 }
 
 } // namespace ondrel

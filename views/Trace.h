@@ -70,7 +70,8 @@ Colour TraceColour(double coefficient);
 // target's stretch mode, then the captions. `targetHoldsLastFrame` says that `target` still
 // holds the last frame this state drew: when the history is steady (every column alike, as at
 // rest) and the view unchanged, that frame is this one, and the target is left as it is.
-void DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
+// Returns whether anything was drawn into `target`.
+bool DrawTrace(Surface& target, TraceState& state, const ChannelData& left,
                const ChannelData& right, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel
