@@ -133,15 +133,20 @@ private slots:
         test::TempFolder folder;
         Settings settings = Defaults(folder.path() / "Level.dat");
         OptionsWindow window(settings);
+        int changes = 0; // what the main window hears, so frames follow even at rest
+        window.SetOnChange([&changes] { ++changes; });
         window.ShowNormal();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        changes = 0;
         // Controls changed without a click store nothing ...
         window.leftReversal()->setChecked(true);
         window.smoothing(2)->setChecked(true);
         QVERIFY(!settings.Digital.LeftReversal);
         QCOMPARE(settings.LevelSmooth, 1);
+        QCOMPARE(changes, 0);
         // ... until any button is clicked: then all of them are read.
         Click(window.speed(1));
+        QCOMPARE(changes, 1);
         QVERIFY(window.speed(1)->isChecked());
         QCOMPARE(settings.DecreaseQuantity, 1);
         QVERIFY(settings.Digital.LeftReversal);
@@ -155,8 +160,12 @@ private slots:
 
         window.colourStyle()->setCurrentIndex(3); // programmatic: no choice of the user
         QCOMPARE(settings.Digital.ColorStyle, 0);
+        const int before = changes;
         QTest::keyClick(window.colourStyle(), Qt::Key_Down);
         QCOMPARE(settings.Digital.ColorStyle, 4);
+        QCOMPARE(changes, before + 1);
+        window.gain()->setValue(window.gain()->value() + 10);
+        QCOMPARE(changes, before + 2);
         QTest::keyClick(window.colourStyle(), Qt::Key_Up);
         QCOMPARE(window.colourStyle()->currentText(), QString::fromUtf8("火焔"));
         QCOMPARE(settings.Digital.ColorStyle, 3);
