@@ -48,12 +48,4 @@ bool QueuedCaptureDevice::Deliver(const unsigned char* bytes, size_t count) {
     return true;
 }
 
-void QueuedCaptureDevice::HoldSilence(bool hold) {
-    if (hold) {
-        hold_.Grant();
-    } else {
-        hold_.Release();
-    }
-}
-
 } // namespace ondrel

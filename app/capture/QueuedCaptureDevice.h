@@ -19,7 +19,7 @@ public:
     void Start() override { started_ = true; }
     void Unprepare(CaptureHeader& header) override { header.prepared = false; }
     void Stop() override;
-    void HoldSilence(bool hold) override;
+    void HoldSilence(bool hold) override { hold_.Set(hold); }
 
     // Copies `count` bytes (at most the buffer's length) into the oldest queued buffer and
     // hands it back to the target; bytes that are all zero while the program holds the device

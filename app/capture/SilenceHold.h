@@ -32,6 +32,8 @@ public:
     // Program side: frames are wanted again, silent or not (a setting, the size, the view
     // changed).
     void Release() { grantedAt_.store(NotGranted, std::memory_order_release); }
+    // Program side: Grant or Release, as a device's HoldSilence is asked.
+    void Set(bool hold) { hold ? Grant() : Release(); }
 
     // Device side: whether the filled buffer `data` of `bytes` is kept back, not handed on.
     bool Keeps(const unsigned char* data, size_t bytes) const {

@@ -516,11 +516,7 @@ void PulseCaptureDevice::Stop() {
 }
 
 void PulseCaptureDevice::HoldSilence(bool hold) {
-    if (hold) {
-        shared_->hold.Grant();
-    } else {
-        shared_->hold.Release();
-    }
+    shared_->hold.Set(hold);
 }
 
 int PulseCaptureDevice::NotificationFd() const {
