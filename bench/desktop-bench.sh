@@ -15,11 +15,17 @@
 # both with the recording device; the rows "silence" are the views at rest: nothing plays (no
 # tone, no player of silence), measured once settled, no compositor; the rows "scale2" at a
 # display scale of 2 (QT_SCALE_FACTOR=2: the window twice the view's size each way), with the
-# recording device, no compositor.
+# recording device, no compositor. A steady tone leaves most views still (the same picture frame
+# after frame, so nothing is put on the screen); the rows "music" play the demo recording
+# instead (a sweep, noise, a moment of silence, steady tones: the same part of it for every
+# run, from its start), which changes every view from frame to frame as music does, so every
+# frame is shown: "music" on X11 without a compositor, "music-composited" with one,
+# "music-wayland" natively on Weston.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS, BENCH_SERVERS and BENCH_CASES narrow the table (for example "101 106",
-# "pipewire" and "scale2 silence"; the cases are sources composited scale2 wayland silence).
+# "pipewire" and "scale2 silence"; the cases are sources composited scale2 wayland music
+# music-composited music-wayland silence).
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
 set -u
@@ -32,7 +38,7 @@ baseline=${BENCH_BASELINE:-}
 views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 servers=${BENCH_SERVERS:-pulseaudio pipewire}
 sources=${BENCH_SOURCES:-0 1}
-cases=${BENCH_CASES:-sources composited scale2 wayland silence}
+cases=${BENCH_CASES:-sources composited scale2 wayland music music-composited music-wayland silence}
 wanted() { [[ " $cases " == *" $1 "* ]]; }
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
@@ -48,8 +54,11 @@ session_start_display "$work" || exit 1
 
 "$signal_tool" --tone 40 3600 "$work/tone.wav" || exit 1
 "$signal_tool" --tone 40 3 "$work/short.wav" || exit 1
+# Long enough for the longest settling and a run.
+"$signal_tool" --repeat $(((seconds + 30) / 10)) "$work/music.wav" || exit 1
 ticks_per_second=$(getconf CLK_TCK)
 launch_env=() # what the program is started with besides the session's environment
+run_player="" # a recording played from its start for each run, or none
 
 # Each build runs from a folder of its own, where it keeps its settings.
 builds=(new)
@@ -72,9 +81,13 @@ thread_ticks() { # pid
 }
 
 measure() { # build view source [settle]: prints "total gui capture other" as % of one core
-    local build=$1 mode=$2 source=$3 settle=${4:-3} app before after
+    local build=$1 mode=$2 source=$3 settle=${4:-3} app before after player=""
     printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
         >"$work/$build/Program Data/Level.dat"
+    if [ -n "$run_player" ]; then
+        paplay --device=ondrel_test "$run_player" 2>/dev/null &
+        player=$!
+    fi
     env "${launch_env[@]}" "$work/$build/ondrel" >>"$work/app.log" 2>&1 &
     app=$!
     sleep "$settle" # start-up and the first frames are not the steady state
@@ -83,6 +96,10 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
     after=$(thread_ticks "$app")
     kill -TERM "$app"
     wait "$app"
+    if [ -n "$player" ]; then
+        kill "$player" 2>/dev/null
+        wait "$player" 2>/dev/null
+    fi
     awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN {
         split(b, x, " "); split(a, y, " ")
         for (i = 1; i <= 4; ++i) printf "%s%.2f", (i > 1 ? " " : ""), 100 * (y[i] - x[i]) / (hz * s)
@@ -147,15 +164,33 @@ bench_server() { # server
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
     fi
+    # With music, each run from the recording's start.
+    run_player=$work/music.wav
+    wanted music && measure_rounds "$server" 0 3 music
+    if wanted music-composited; then
+        xcompmgr >/dev/null 2>&1 &
+        local compositor=$!
+        sleep 1
+        measure_rounds "$server" 0 3 music-composited
+        kill "$compositor" 2>/dev/null
+        wait "$compositor" 2>/dev/null
+    fi
+    if wanted music-wayland && session_start_wayland "$work"; then
+        launch_env=(QT_QPA_PLATFORM=wayland)
+        measure_rounds "$server" 0 3 music-wayland
+        launch_env=()
+        session_stop_wayland
+    fi
+    run_player=""
     # At rest: nothing plays at all (the player of silence is stopped too, so the sink renders
     # at the pace the recording asks for), measured once every view has settled (the trace's
     # history takes 640 frames, 15 s, to scroll the last sound out).
     session_stop_silent_player
     wanted silence && measure_rounds "$server" 0 17 silence
     for mode in $views; do
-        for source in $sources composited wayland scale2 silence; do
+        for source in $sources composited wayland scale2 music music-composited music-wayland silence; do
             [ -f "$work/$server-new-$mode-$source" ] || continue
-            printf '%-11s %-5s %-10s' "$server" "$mode" "$source"
+            printf '%-11s %-5s %-16s' "$server" "$mode" "$source"
             for build in "${builds[@]}"; do
                 for column in 1 2 3 4; do
                     printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' \
@@ -177,7 +212,7 @@ bench_server() { # server
 echo "CPU of one core over ${seconds} s per view, median of $rounds runs; the sink renders" \
     "behind a player of ${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
 header='  total      GUI  capture    other'
-printf '\n%-11s %-5s %-10s %s' server view case "$header"
+printf '\n%-11s %-5s %-16s %s' server view case "$header"
 [ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
 echo
 for server in $servers; do

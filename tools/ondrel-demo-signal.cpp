@@ -1,9 +1,11 @@
 // ondrel-demo-signal: writes a ten-second demo recording in the capture format (16-bit PCM,
 // 2 channels, 22050 Hz): a sweep, noise, a moment of silence, then steady tones, so that every
 // view has something to show. With --tone, a steady tone at one transform bin instead
-// (k × 22050 / 512 Hz) on the left channel, silence on the right, for tests.
+// (k × 22050 / 512 Hz) on the left channel, silence on the right, for tests. With --repeat, the
+// ten seconds N times over, for a player that must go on longer (make bench's "music").
 //
 //   ondrel-demo-signal OUT.wav
+//   ondrel-demo-signal --repeat N OUT.wav
 //   ondrel-demo-signal --tone BIN SECONDS OUT.wav
 
 #include <algorithm>
@@ -37,8 +39,12 @@ int16_t Sample(double v) {
 
 int main(int argc, char** argv) {
     const bool tone = argc == 5 && std::string(argv[1]) == "--tone";
-    if (argc != 2 && !tone) {
+    const bool repeated = argc == 4 && std::string(argv[1]) == "--repeat";
+    // At most 1000 times (under 1 GB), so the data's size fits the header's 32 bits.
+    const int repeat = repeated ? std::atoi(argv[2]) : 1;
+    if ((argc != 2 && !tone && !repeated) || repeat < 1 || repeat > 1000) {
         std::fprintf(stderr, "usage: ondrel-demo-signal OUT.wav\n"
+                             "       ondrel-demo-signal --repeat N OUT.wav   (N from 1 to 1000)\n"
                              "       ondrel-demo-signal --tone BIN SECONDS OUT.wav\n");
         return 2;
     }
@@ -75,8 +81,12 @@ int main(int argc, char** argv) {
         samples.push_back(Sample(right));
     }
 
+    std::string block;
+    for (int16_t s : samples) {
+        Put16(block, static_cast<uint16_t>(s));
+    }
     std::string file = "RIFF";
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    const auto dataBytes = static_cast<uint32_t>(block.size() * repeat);
     Put32(file, 36 + dataBytes);
     file += "WAVEfmt ";
     Put32(file, 16);
@@ -88,12 +98,15 @@ int main(int argc, char** argv) {
     Put16(file, 16);
     file += "data";
     Put32(file, dataBytes);
-    for (int16_t s : samples) {
-        Put16(file, static_cast<uint16_t>(s));
-    }
     std::FILE* out = std::fopen(outPath, "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
-        std::fclose(out) != 0) {
+    bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    for (int n = 0; written && n < repeat; ++n) {
+        written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+    }
+    if (out != nullptr && std::fclose(out) != 0) {
+        written = false;
+    }
+    if (!written) {
         std::fprintf(stderr, "ondrel-demo-signal: cannot write %s\n", outPath);
         return 2;
     }
