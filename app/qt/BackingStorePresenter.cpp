@@ -76,14 +76,19 @@ Presented BackingStorePresenter::Present(QWidget& window, const WindowFrame& fra
 }
 
 bool BackingStorePresenter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::UpdateRequest && watched == watched_) {
-        awaitingRequest_ = false;
-        if (deferred_) {
-            deferred_ = false;
-            presentAgain_();
-        }
+    if (event->type() != QEvent::UpdateRequest || watched != watched_ || !awaitingRequest_) {
+        return false; // not ours: Qt handles it as it would have
     }
-    return false; // Qt handles the request as it would have
+    // The compositor asks for the next frame. We asked only to learn that: the frame before
+    // is on its way already. A widget's window answers an update request by painting the
+    // whole widget again, which would write and commit that same frame a second time, so Qt
+    // does not see this one.
+    awaitingRequest_ = false;
+    if (deferred_) {
+        deferred_ = false;
+        presentAgain_();
+    }
+    return true;
 }
 
 } // namespace ondrel

@@ -7,7 +7,8 @@
 // Paced by the compositor: after a frame is put, the next one goes only once the compositor
 // has asked for one (Wayland's frame callback, which Qt delivers as the window's update
 // request). A frame drawn before then is deferred, and the window is asked to present its
-// latest frame when the request comes; a window the compositor does not show (minimized,
+// latest frame when the request comes (the request itself goes no further: Qt would answer it
+// by painting the whole window again); a window the compositor does not show (minimized,
 // hidden, on another workspace) gets no request, so nothing is put that nobody would see. The
 // views go on drawing every frame as they always do.
 //

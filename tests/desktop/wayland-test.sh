@@ -63,9 +63,13 @@ count_colour() { # file "r g b"
         -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-start() { # view
+start() { # view [protocol]: with "protocol", every Wayland request is logged (wayland.log)
     printf '[MAIN]\nMODE=%s\n' "$1" >"$settings"
-    "$work/bin/ondrel" >>"$work/app.log" 2>&1 &
+    if [ "${2:-}" = protocol ]; then
+        WAYLAND_DEBUG=1 "$work/bin/ondrel" >>"$work/app.log" 2>"$work/wayland.log" &
+    else
+        "$work/bin/ondrel" >>"$work/app.log" 2>&1 &
+    fi
     app=$!
     sleep 3 # the window appears and the view settles on the tone
     kill -0 "$app" 2>/dev/null || { fail "view $1: the program ended: $(tail -n 5 "$work/app.log")"; app=""; return 1; }
@@ -105,8 +109,17 @@ if start 101; then
 fi
 
 # The trace: while the tone scrolls in (15 s until its history is full) every frame differs,
-# so two screenshots a moment apart differ.
-if start 106; then
+# so two screenshots a moment apart differ, and each frame is committed to the window's
+# surface once: a frame comes with each capture buffer, about 43 a second (were the window
+# painted again when the compositor asks for the next frame, each would be committed twice).
+if start 106 protocol; then
+    commits() { grep -c 'wl_surface@[0-9]*\.commit()' "$work/wayland.log"; }
+    before=$(commits)
+    sleep 2
+    rate=$((($(commits) - before) / 2))
+    echo "trace: $rate commits a second"
+    [ "$rate" -ge 20 ] || fail "trace: $rate commits a second, frames are not shown"
+    [ "$rate" -le 50 ] || fail "trace: $rate commits a second, more than one a frame"
     screenshot "$work/trace-1.png"
     sleep 0.5
     screenshot "$work/trace-2.png"
