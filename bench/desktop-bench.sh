@@ -123,6 +123,26 @@ measure_rounds() { # server sources settle [case]
     done
 }
 
+# The recording device under a compositor (xcompmgr): the window is translucent, black shows
+# as glass.
+measure_composited() { # server case
+    xcompmgr >/dev/null 2>&1 &
+    local compositor=$!
+    sleep 1
+    measure_rounds "$1" 0 3 "$2"
+    kill "$compositor" 2>/dev/null
+    wait "$compositor" 2>/dev/null
+}
+
+# The recording device natively on Wayland: a headless Weston drawing with its CPU renderer.
+measure_wayland() { # server case
+    session_start_wayland "$work" || return 1
+    launch_env=(QT_QPA_PLATFORM=wayland)
+    measure_rounds "$1" 0 3 "$2"
+    launch_env=()
+    session_stop_wayland
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bench_server() { # server
@@ -139,27 +159,12 @@ bench_server() { # server
         player=$!
     fi
     wanted sources && measure_rounds "$server" "$sources" 3
-    # Under a compositor (xcompmgr): the window is translucent, black shows as glass; the
-    # recording device.
-    if wanted composited; then
-        xcompmgr >/dev/null 2>&1 &
-        local compositor=$!
-        sleep 1
-        measure_rounds "$server" 0 3 composited
-        kill "$compositor" 2>/dev/null
-        wait "$compositor" 2>/dev/null
-    fi
+    wanted composited && measure_composited "$server" composited
     # At a display scale of 2.
     launch_env=(QT_SCALE_FACTOR=2)
     wanted scale2 && measure_rounds "$server" 0 3 scale2
     launch_env=()
-    # Natively on Wayland: a headless Weston drawing with its CPU renderer.
-    if wanted wayland && session_start_wayland "$work"; then
-        launch_env=(QT_QPA_PLATFORM=wayland)
-        measure_rounds "$server" 0 3 wayland
-        launch_env=()
-        session_stop_wayland
-    fi
+    wanted wayland && measure_wayland "$server" wayland
     if [ -n "$player" ]; then
         kill "$player" 2>/dev/null
         wait "$player" 2>/dev/null
@@ -167,20 +172,8 @@ bench_server() { # server
     # With music, each run from the recording's start.
     run_player=$work/music.wav
     wanted music && measure_rounds "$server" 0 3 music
-    if wanted music-composited; then
-        xcompmgr >/dev/null 2>&1 &
-        local compositor=$!
-        sleep 1
-        measure_rounds "$server" 0 3 music-composited
-        kill "$compositor" 2>/dev/null
-        wait "$compositor" 2>/dev/null
-    fi
-    if wanted music-wayland && session_start_wayland "$work"; then
-        launch_env=(QT_QPA_PLATFORM=wayland)
-        measure_rounds "$server" 0 3 music-wayland
-        launch_env=()
-        session_stop_wayland
-    fi
+    wanted music-composited && measure_composited "$server" music-composited
+    wanted music-wayland && measure_wayland "$server" music-wayland
     run_player=""
     # At rest: nothing plays at all (the player of silence is stopped too, so the sink renders
     # at the pace the recording asks for), measured once every view has settled (the trace's
