@@ -3,6 +3,7 @@
 #include "app/ShownPicture.h"
 #include "app/WindowPlacement.h"
 #include "app/capture/CaptureErrors.h"
+#include "language/UiText.h"
 #include "settings/SettingsFile.h"
 #include "views/ViewLimits.h"
 
@@ -15,19 +16,19 @@ struct CommandItem {
 };
 
 constexpr CommandItem ViewItems[] = {
-    {IDM_DECIBEL, "デシベルメータ (&D)"},
-    {IDM_ANALOG, "アナログメータ (&A)"},
-    {IDM_SPECTRUM_DETAIL, "スペクトラムアナライザ（詳細）(&H)"},
-    {IDM_SPECTRUM, "スペクトラムアナライザ(&S)"},
-    {IDM_SPECTRUM_SIMPLE, "スペクトラムアナライザ（簡易）(&E)"},
-    {IDM_TRACE, "トレース表示 (&T)"},
-    {IDM_SCOPE, "オシロスコープ (&O)"},
+    {IDM_DECIBEL, SourceText("デシベルメータ (&D)")},
+    {IDM_ANALOG, SourceText("アナログメータ (&A)")},
+    {IDM_SPECTRUM_DETAIL, SourceText("スペクトラムアナライザ（詳細）(&H)")},
+    {IDM_SPECTRUM, SourceText("スペクトラムアナライザ(&S)")},
+    {IDM_SPECTRUM_SIMPLE, SourceText("スペクトラムアナライザ（簡易）(&E)")},
+    {IDM_TRACE, SourceText("トレース表示 (&T)")},
+    {IDM_SCOPE, SourceText("オシロスコープ (&O)")},
 };
-constexpr char MostTopLabel[] = "最前面に表示 (&T)";
-constexpr char NoFrameLabel[] = "フレームなし (&F)";
-constexpr char OptionsLabel[] = "オプション";
-constexpr char RecordingDeviceLabel[] = "録音デバイス (&R)";
-constexpr char WhatIsPlayingLabel[] = "再生中の音 (&P)";
+constexpr const char* MostTopLabel = SourceText("最前面に表示 (&T)");
+constexpr const char* NoFrameLabel = SourceText("フレームなし (&F)");
+constexpr const char* OptionsLabel = SourceText("オプション");
+constexpr const char* RecordingDeviceLabel = SourceText("録音デバイス (&R)");
+constexpr const char* WhatIsPlayingLabel = SourceText("再生中の音 (&P)");
 
 bool IsView(int mode) {
     return mode >= IDM_DECIBEL && mode <= IDM_SCOPE;
@@ -360,19 +361,22 @@ void MainWindow::ExtendSystemMenu() {
     system_.InsertMenuEntry(0, Separator());
     int position = 0;
     for (const CommandItem& item : ViewItems) {
-        system_.InsertMenuEntry(position++, MenuItem{item.id, item.label, false, false});
+        system_.InsertMenuEntry(position++,
+                                MenuItem{item.id, Translated(item.label), false, false});
     }
     system_.InsertMenuEntry(7, Separator());
-    system_.InsertMenuEntry(8, MenuItem{IDM_MOSTTOP, MostTopLabel, settings_.MostTop, false});
-    system_.InsertMenuEntry(9, MenuItem{IDM_NOFRAME, NoFrameLabel, settings_.NoFrame, false});
-    system_.InsertMenuEntry(10, MenuItem{IDM_OPTIONS, OptionsLabel, false, false});
+    system_.InsertMenuEntry(
+        8, MenuItem{IDM_MOSTTOP, Translated(MostTopLabel), settings_.MostTop, false});
+    system_.InsertMenuEntry(
+        9, MenuItem{IDM_NOFRAME, Translated(NoFrameLabel), settings_.NoFrame, false});
+    system_.InsertMenuEntry(10, MenuItem{IDM_OPTIONS, Translated(OptionsLabel), false, false});
     // The sources, after the options and apart from the window's own items.
     const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
     system_.InsertMenuEntry(11, Separator());
+    system_.InsertMenuEntry(12, MenuItem{IDM_SOURCE_RECORDING, Translated(RecordingDeviceLabel),
+                                         !playing, false, true});
     system_.InsertMenuEntry(
-        12, MenuItem{IDM_SOURCE_RECORDING, RecordingDeviceLabel, !playing, false, true});
-    system_.InsertMenuEntry(13,
-                            MenuItem{IDM_SOURCE_PLAYING, WhatIsPlayingLabel, playing, false, true});
+        13, MenuItem{IDM_SOURCE_PLAYING, Translated(WhatIsPlayingLabel), playing, false, true});
     system_.RemoveMenuItem(CommandRestore);
     system_.RemoveMenuItem(CommandMaximize);
     // Between Move and Size, as in the menu without the sources (position 13 there).

@@ -4,6 +4,7 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 #include "app/qt/QtMainWindow.h"
 #include "dsp/ChannelAnalysis.h"
+#include "language/UiText.h"
 #include "options/qt/OptionsWindow.h"
 #include "settings/SettingsFile.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     }
     ChooseEventDispatcher();
     ChooseWholeScale();
+    UseUiLanguage(UiLanguageFromLocale({std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                        std::getenv("LC_MESSAGES"), std::getenv("LANG")}));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ondrel/ondrel.png")));

@@ -9,11 +9,13 @@
 #include "app/capture/CaptureErrors.h"
 #include "app/capture/ScriptedCaptureDevice.h"
 #include "dsp/LevelSmoothing.h"
+#include "language/UiText.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -477,6 +479,60 @@ TEST_F(MainWindowTest, OpenErrorsShowTheirMessageAndQuit) {
               "指定されたリソースはすでに割り当てられています。\n\n"
               "ほかのプログラム(例：インスタントメッセンジャー等）が\n"
               "録音を開始していないかどうかを確認の上、\nプログラムを再起動してください。");
+}
+
+// The menu's items and the messages in English: every item the program adds is English, and
+// its access keys collide no more often than the Japanese ones do.
+TEST_F(MainWindowTest, MenuAndMessagesInEnglish) {
+    const auto keyCollisions = [this] {
+        std::vector<char> keys;
+        for (const MenuItem& m : system.menu) {
+            const size_t amp = m.label.find('&');
+            if (m.id >= IDM_DECIBEL && amp != std::string::npos && amp + 1 < m.label.size()) {
+                keys.push_back(static_cast<char>(std::tolower(m.label[amp + 1])));
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        return static_cast<int>(keys.size()) -
+               static_cast<int>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    };
+    Create();
+    const int japaneseCollisions = keyCollisions();
+    const std::vector<MenuItem> japanese = system.menu;
+
+    UseUiLanguage(UiLanguage::English);
+    system = RecordingWindowSystem();
+    Create(CaptureOk, CaptureNoDriver);
+    ASSERT_EQ(system.menu.size(), japanese.size());
+    const std::string expected[] = {"&Decibel meter",
+                                    "&Analog meter",
+                                    "Spectrum analyzer (&high detail)",
+                                    "&Spectrum analyzer",
+                                    "Spectrum analyzer (simpl&e)",
+                                    "&Trace",
+                                    "&Oscilloscope",
+                                    "",
+                                    "Al&ways on top",
+                                    "No &frame",
+                                    "Options",
+                                    "",
+                                    "&Recording device",
+                                    "What is &playing"};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(system.menu[i].id, japanese[i].id);
+        EXPECT_EQ(system.menu[i].label, expected[i]);
+    }
+    EXPECT_LE(keyCollisions(), japaneseCollisions);
+    EXPECT_STREQ(CaptureErrorMessage(CaptureNoDriver),
+                 "An error has occurred.\n\nError: MMSYSERR_NODRIVER\nNo device driver is present."
+                 "\n\nNo sound device that can record\nwas found on your computer.\n"
+                 "Connect a device that can record and try again.");
+    settings.Source = CaptureSource::WhatIsPlaying;
+    system = RecordingWindowSystem();
+    Create(CaptureOk, CaptureNoDriver);
+    UseUiLanguage(UiLanguage::Japanese);
+    ASSERT_EQ(system.messages.size(), 1u);
+    EXPECT_EQ(system.messages[0].rfind("An error has occurred.\n\nError: What is playing", 0), 0u);
 }
 
 TEST_F(MainWindowTest, SourceCommandsReopenTheDeviceLiveAndMoveTheCheckMark) {

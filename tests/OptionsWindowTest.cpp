@@ -6,6 +6,7 @@
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/ScriptedCaptureDevice.h"
 #include "dsp/FramePipeline.h"
+#include "language/UiText.h"
 #include "settings/SettingsFile.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <fstream>
@@ -48,11 +50,42 @@ private slots:
     // The controls keep the positions and sizes made for the Windows GUI font; the Linux font
     // must let every text fit its control as it does there. The gain's value label is the
     // exception on both platforms: its 20 pixels show the start of "1.000000".
+    // In each language the texts are shown in.
+    void everyTextFitsItsControl_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("firstLabel");
+        QTest::newRow("Japanese") << int(UiLanguage::Japanese)
+                                  << QString::fromUtf8("Ondrel オプションウィンドウ")
+                                  << QString::fromUtf8("増幅コントロール");
+        QTest::newRow("English") << int(UiLanguage::English) << QStringLiteral("Ondrel Options")
+                                 << QStringLiteral("Gain control");
+    }
     void everyTextFitsItsControl() {
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        QFETCH(QString, firstLabel);
+        UseUiLanguage(static_cast<UiLanguage>(language));
         test::TempFolder folder;
         Settings settings = Defaults(folder.path() / "Level.dat");
         OptionsWindow window(settings);
+        UseUiLanguage(UiLanguage::Japanese);
         QCoreApplication::processEvents();
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.findChildren<QLabel*>().first()->text(), firstLabel);
+        // The style names fit the closed list (less its arrow).
+        QStyleOptionComboBox comboOption;
+        comboOption.initFrom(window.colourStyle());
+        const QRect field = window.colourStyle()->style()->subControlRect(
+            QStyle::CC_ComboBox, &comboOption, QStyle::SC_ComboBoxEditField, window.colourStyle());
+        for (int i = 0; i < window.colourStyle()->count(); ++i) {
+            const QString name = window.colourStyle()->itemText(i);
+            const int needed = window.colourStyle()->fontMetrics().horizontalAdvance(name);
+            QVERIFY2(
+                needed <= field.width(),
+                qPrintable(name +
+                           QStringLiteral(": %1 of %2 pixels").arg(needed).arg(field.width())));
+        }
         int checked = 0;
         for (QLabel* label : window.findChildren<QLabel*>()) {
             if (label == window.gainValue()) {

@@ -5,12 +5,12 @@
 
 namespace ondrel {
 
-// The message shown when the capture device cannot be opened with `result`, or nullptr for
-// the results that end the program without a message.
+// The message shown when the capture device cannot be opened with `result`, in the language in
+// use, or nullptr for the results that end the program without a message.
 const char* CaptureErrorMessage(int result);
 
-// The message shown when what is playing (the default output's sound) cannot be recorded;
-// the program then records the recording device instead.
+// The message shown when what is playing (the default output's sound) cannot be recorded, in
+// the language in use; the program then records the recording device instead.
 const char* PlaybackCaptureErrorMessage();
 
 } // namespace ondrel

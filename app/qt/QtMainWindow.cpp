@@ -3,6 +3,7 @@
 #include "app/qt/BackingStorePresenter.h"
 #include "app/qt/X11Desktop.h"
 #include "app/qt/X11Presenter.h"
+#include "language/UiText.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -65,10 +66,14 @@ QtMainWindow::QtMainWindow() {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // The platform's standard window menu, which the program extends.
-    menu_ = {{CommandRestore, "元のサイズに戻す(&R)"}, {CommandMove, "移動(&M)"},
-             {CommandSize, "サイズ変更(&S)"},          {CommandMinimize, "最小化(&N)"},
-             {CommandMaximize, "最大化(&X)"},          {0, "", false, true},
-             {CommandClose, "閉じる(&C)\tAlt+F4"}};
+    // (On Windows the system's own, in its language; here Ondrel's, in the language in use.)
+    menu_ = {{CommandRestore, Translated(SourceText("元のサイズに戻す(&R)"))},
+             {CommandMove, Translated(SourceText("移動(&M)"))},
+             {CommandSize, Translated(SourceText("サイズ変更(&S)"))},
+             {CommandMinimize, Translated(SourceText("最小化(&N)"))},
+             {CommandMaximize, Translated(SourceText("最大化(&X)"))},
+             {0, "", false, true},
+             {CommandClose, Translated(SourceText("閉じる(&C)\tAlt+F4"))}};
     // Frames go to the X server from shared memory on X11; elsewhere (Wayland) into Qt's
     // backing store, paced by the compositor.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -4,6 +4,7 @@
 #include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/Win32MainWindow.h"
 #include "dsp/ChannelAnalysis.h"
+#include "language/UiText.h"
 #include "options/win32/OptionsWindow.h"
 #include "settings/SettingsFile.h"
 
@@ -13,6 +14,9 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     using namespace ondrel;
+
+    // The texts in the user's UI language (Japanese, or English for any other).
+    UseUiLanguage(UiLanguageFromLanguageId(GetUserDefaultUILanguage()));
 
     WindowsCaptureDevice device;
     Win32MainWindow window(instance, device);

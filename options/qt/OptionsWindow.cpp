@@ -29,8 +29,9 @@ QFont GuiFont() {
 }
 constexpr char ButtonSpacing[] = "QCheckBox, QRadioButton { spacing: 3px; }";
 
-QString Text(const char* utf8) {
-    return QString::fromUtf8(utf8 != nullptr ? utf8 : "");
+// A source text as the user reads it, in the language in use.
+QString Text(const char* source) {
+    return QString::fromUtf8(source != nullptr ? Translated(source) : "");
 }
 
 } // namespace

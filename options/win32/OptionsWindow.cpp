@@ -98,7 +98,7 @@ void OptionsWindow::CreateControls() {
             instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_, GWLP_HINSTANCE));
             break;
         }
-        const std::wstring text = WideOf(c.text != nullptr ? c.text : "");
+        const std::wstring text = WideOf(c.text != nullptr ? Translated(c.text) : "");
         const HWND control = CreateWindowExW(
             0, className, c.text != nullptr ? text.c_str() : nullptr, style, scaled(c.x),
             scaled(c.y), scaled(c.width), scaled(c.height), window_, nullptr, instance, nullptr);
@@ -121,7 +121,7 @@ void OptionsWindow::CreateControls() {
     PostMessageW(window_, WM_HSCROLL, 0, reinterpret_cast<LPARAM>(Control(GainIndex)));
 
     for (const char* name : StyleNames) {
-        const std::wstring wide = WideOf(name);
+        const std::wstring wide = WideOf(Translated(name));
         SendMessageW(Control(StyleIndex), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     }
     SendMessageW(Control(StyleIndex), CB_SETCURSEL,
@@ -201,7 +201,7 @@ std::unique_ptr<OptionsWindow> CreateOptionsWindow(Settings& settings, HINSTANCE
     // The trackbar's class must exist while the window's creation makes its controls.
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};
     InitCommonControlsEx(&classes);
-    const std::wstring title = WideOf(OptionsWindowTitle);
+    const std::wstring title = WideOf(Translated(OptionsWindowTitle));
     const HWND window = CreateWindowExW(
         0, OptionsWindowClass, title.c_str(), WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
         OptionsWindowWidth, OptionsWindowHeight, nullptr, nullptr, instance, options.get());

@@ -39,3 +39,8 @@ add_executable(ondrel_wasapi_tests win32/WasapiCaptureTest.cpp)
 target_link_libraries(ondrel_wasapi_tests PRIVATE ondrel::capture_winmm ondrel::dsp gtest_main)
 target_include_directories(ondrel_wasapi_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 ondrel_warnings(ondrel_wasapi_tests)
+
+# Reads the program's system menu and message box from outside, for the Wine desktop test.
+add_executable(ondrel_window_texts win32/WindowTexts.cpp)
+target_link_libraries(ondrel_window_texts PRIVATE user32)
+ondrel_warnings(ondrel_window_texts)

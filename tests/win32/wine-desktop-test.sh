@@ -18,13 +18,17 @@
 #   block but its text drawn at 192 dpi, scales its options window with the DPI, and stores
 #   the sizes unchanged;
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
-#   appears, OK ends the program, and nothing is saved.
+#   appears, OK ends the program, and nothing is saved;
+# - the texts follow the user's language: all of the above runs in Japanese (ja_JP.UTF-8), and
+#   with en_US.UTF-8 the system menu's items (read back with GetMenuStringW) and the message
+#   box without a sound server are English.
 #
-#   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX
+#   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX TEXTS_EXE
 set -u
 ondrel=$1
 signal_tool=$2
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+texts_tool=$4
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../../scripts/test-session.sh"
@@ -42,6 +46,21 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Wine takes the user's language from the Unix locale; the two locales are made for this test
+# alone (the machine may have neither).
+export LOCPATH=$work/locale
+mkdir -p "$LOCPATH"
+for locale in ja_JP en_US; do
+    localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" 2>/dev/null ||
+        { echo "FAIL: localedef cannot make $locale.UTF-8"; exit 1; }
+done
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=ja_JP.UTF-8
+# The texts of our windows, read from outside the program (see WindowTexts.cpp).
+window_texts() { # menu|message
+    wine "$texts_tool" "$1" 2>/dev/null | tr -d '\r'
+}
 
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -102,6 +121,11 @@ app=$!
 window=$(wait_window 'Ver.1.41' 30)
 [ -n "$window" ] || { fail "no window appeared"; tail -n 20 "$work/app.log"; exit 1; }
 wait_size 360x128 5 || fail "spectrum-detail: client area $(client_size), expected 360x128"
+menu_texts=$(window_texts menu)
+[ "$(echo "$menu_texts" | head -n 1)" = "デシベルメータ (&D)" ] &&
+    echo "$menu_texts" | grep -qxF "再生中の音 (&P)" &&
+    echo "ja_JP: the system menu in Japanese ($(echo "$menu_texts" | grep -c .) items)" ||
+    fail "ja_JP: the system menu reads: $(echo "$menu_texts" | tr '\n' '|')"
 sleep 2.5 # the bars settle on the tone
 shot=$work/spectrum-detail.png
 import -window "$window" "$shot" 2>/dev/null || fail "no screenshot"
@@ -370,6 +394,9 @@ else
     timeout 10 import -window "$box" "$shot" 2>/dev/null
     read -r bw bh <<<"$(identify -format '%w %h' "$shot" 2>/dev/null)"
     echo "message box: ${bw}x${bh}"
+    window_texts message | grep -qF "エラー内容：MMSYSERR_BADDEVICEID" &&
+        echo "ja_JP: the message box in Japanese" ||
+        fail "ja_JP: the message box reads: $(window_texts message | tr '\n' '|')"
     kill -0 "$app" 2>/dev/null || fail "the program ended before the message was answered"
     # OK is the box's one button, centred at its foot.
     xdotool mousemove --window "$box" $((bw / 2)) $((bh - 20)) click 1
@@ -378,5 +405,45 @@ wait_bounded "$app" 20 || fail "the program did not end after the message"
 app=""
 [ "$(md5sum <"$settings")" = "$before" ] && echo "no sound server: nothing saved" ||
     fail "the settings changed although the program could not record"
+
+# 10. In English: the system menu's items and the message box without a sound server.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
+export LANG=en_US.UTF-8
+(cd "$work/bin" && PULSE_SERVER=unix:$work/no-such-server exec wine ondrel.exe) \
+    >"$work/app-english.log" 2>&1 &
+app=$!
+box=$(wait_box)
+if [ -z "$box" ]; then
+    fail "en_US: no message box without a sound server"
+else
+    sleep 1
+    message=$(window_texts message)
+    echo "$message" | grep -qF "Error: MMSYSERR_BADDEVICEID" &&
+        echo "$message" | grep -qF "The specified device identifier is out of range." &&
+        echo "en_US: the message box in English" ||
+        fail "en_US: the message box reads: $(echo "$message" | tr '\n' '|')"
+    read -r bw bh <<<"$(xwininfo -id "$box" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')"
+    xdotool mousemove --window "$box" $((bw / 2)) $((bh - 20)) click 1
+fi
+wait_bounded "$app" 20 || fail "en_US: the program did not end after the message"
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app-english.log" 2>&1 &
+app=$!
+window=$(wait_window 'Ver.1.41' 30)
+if [ -z "$window" ]; then
+    fail "en_US: no window appeared"
+else
+    menu_texts=$(window_texts menu)
+    [ "$(echo "$menu_texts" | head -n 1)" = "&Decibel meter" ] &&
+        echo "$menu_texts" | grep -qxF "What is &playing" &&
+        echo "$menu_texts" | grep -qxF "Options" &&
+        echo "en_US: the system menu in English ($(echo "$menu_texts" | grep -c .) items)" ||
+        fail "en_US: the system menu reads: $(echo "$menu_texts" | tr '\n' '|')"
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    right_click_menu
+    xdotool key c
+    wait_bounded "$app" 20 || fail "en_US: the program did not end from its menu's Close"
+fi
+app=""
 
 [ "$failures" -eq 0 ] && echo "wine desktop: all checks passed" || exit 1

@@ -1,0 +1,69 @@
+// Reads back, from outside the program, the texts a user sees in Ondrel's windows under Wine:
+//   ondrel_window_texts menu      the main window's system menu, one item a line
+//   ondrel_window_texts message   the message box's texts (its static controls), one a line
+// Each text is written in UTF-8; the exit status is 1 when there is no such window.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Print(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    std::printf("%s\n", utf8.c_str());
+}
+
+int PrintSystemMenu() {
+    const HWND window = FindWindowW(L"MainWND", nullptr);
+    const HMENU menu = window != nullptr ? GetSystemMenu(window, FALSE) : nullptr;
+    const int count = menu != nullptr ? GetMenuItemCount(menu) : -1;
+    if (count < 0) {
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        Print(text);
+    }
+    return 0;
+}
+
+BOOL CALLBACK PrintStatic(HWND control, LPARAM) {
+    wchar_t className[32] = {};
+    GetClassNameW(control, className, 32);
+    if (lstrcmpiW(className, L"Static") == 0) {
+        wchar_t text[1024] = {};
+        GetWindowTextW(control, text, 1024);
+        if (text[0] != L'\0') {
+            Print(text);
+        }
+    }
+    return TRUE;
+}
+
+int PrintMessageBox() {
+    const HWND box = FindWindowW(L"#32770", nullptr);
+    if (box == nullptr) {
+        return 1;
+    }
+    EnumChildWindows(box, PrintStatic, 0);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "menu") {
+        return PrintSystemMenu();
+    }
+    if (what == "message") {
+        return PrintMessageBox();
+    }
+    std::fprintf(stderr, "usage: ondrel_window_texts menu|message\n");
+    return 2;
+}
