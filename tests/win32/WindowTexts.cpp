@@ -1,7 +1,7 @@
-// Reads back, from outside the program, the texts a user sees in Ondrel's windows under Wine:
-//   ondrel_window_texts menu      the main window's system menu, one item a line
+// Reads back, from outside the program, the texts of Ondrel's message box under Wine:
 //   ondrel_window_texts message   the message box's texts (its static controls), one a line
-// Each text is written in UTF-8; the exit status is 1 when there is no such window.
+// in UTF-8; the exit status is 1 when there is no message box. (Another process's menu cannot
+// be read this way: Wine keeps menus in the process that made them.)
 
 #include <windows.h>
 
@@ -15,21 +15,6 @@ void Print(const wchar_t* text) {
     std::string utf8(static_cast<size_t>(size > 0 ? size : 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
     std::printf("%s\n", utf8.c_str());
-}
-
-int PrintSystemMenu() {
-    const HWND window = FindWindowW(L"MainWND", nullptr);
-    const HMENU menu = window != nullptr ? GetSystemMenu(window, FALSE) : nullptr;
-    const int count = menu != nullptr ? GetMenuItemCount(menu) : -1;
-    if (count < 0) {
-        return 1;
-    }
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
-        Print(text);
-    }
-    return 0;
 }
 
 BOOL CALLBACK PrintStatic(HWND control, LPARAM) {
@@ -58,12 +43,9 @@ int PrintMessageBox() {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
-    if (what == "menu") {
-        return PrintSystemMenu();
-    }
     if (what == "message") {
         return PrintMessageBox();
     }
-    std::fprintf(stderr, "usage: ondrel_window_texts menu|message\n");
+    std::fprintf(stderr, "usage: ondrel_window_texts message\n");
     return 2;
 }

@@ -20,8 +20,8 @@
 # - with no sound server, Wine has no input device: the MMSYSERR_BADDEVICEID message box
 #   appears, OK ends the program, and nothing is saved;
 # - the texts follow the user's language: all of the above runs in Japanese (ja_JP.UTF-8), and
-#   with en_US.UTF-8 the system menu's items (read back with GetMenuStringW) and the message
-#   box without a sound server are English.
+#   with en_US.UTF-8 the message box without a sound server is English (its text read back
+#   with GetWindowTextW) and the menu's items have their English access keys.
 #
 #   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX TEXTS_EXE
 set -u
@@ -58,7 +58,7 @@ done
 unset LANGUAGE LC_ALL LC_MESSAGES
 export LANG=ja_JP.UTF-8
 # The texts of our windows, read from outside the program (see WindowTexts.cpp).
-window_texts() { # menu|message
+window_texts() { # message
     wine "$texts_tool" "$1" 2>/dev/null | tr -d '\r'
 }
 
@@ -121,11 +121,6 @@ app=$!
 window=$(wait_window 'Ver.1.41' 30)
 [ -n "$window" ] || { fail "no window appeared"; tail -n 20 "$work/app.log"; exit 1; }
 wait_size 360x128 5 || fail "spectrum-detail: client area $(client_size), expected 360x128"
-menu_texts=$(window_texts menu)
-[ "$(echo "$menu_texts" | head -n 1)" = "デシベルメータ (&D)" ] &&
-    echo "$menu_texts" | grep -qxF "再生中の音 (&P)" &&
-    echo "ja_JP: the system menu in Japanese ($(echo "$menu_texts" | grep -c .) items)" ||
-    fail "ja_JP: the system menu reads: $(echo "$menu_texts" | tr '\n' '|')"
 sleep 2.5 # the bars settle on the tone
 shot=$work/spectrum-detail.png
 import -window "$window" "$shot" 2>/dev/null || fail "no screenshot"
@@ -243,7 +238,8 @@ app=""
 # after OK the program records the recording device (the tone at bin 10 shows). Chosen again
 # from the menu (its twelfth item), the same; the close stores no CAPTURE section.
 find_box() {
-    xwininfo -root -tree 2>/dev/null | grep -F '"Error": ("ondrel.exe"' | awk '{print $1}'
+    # Titled by Wine, in the user's language.
+    xwininfo -root -tree 2>/dev/null | grep -E '"(Error|エラー)": \("ondrel.exe"' | awk '{print $1}'
 }
 # Waits up to 30 s for the program's message box, while the program runs; prints its id.
 wait_box() {
@@ -406,7 +402,7 @@ app=""
 [ "$(md5sum <"$settings")" = "$before" ] && echo "no sound server: nothing saved" ||
     fail "the settings changed although the program could not record"
 
-# 10. In English: the system menu's items and the message box without a sound server.
+# 10. In English: the message box without a sound server, and the menu's access keys.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 export LANG=en_US.UTF-8
@@ -427,22 +423,25 @@ else
     xdotool mousemove --window "$box" $((bw / 2)) $((bh - 20)) click 1
 fi
 wait_bounded "$app" 20 || fail "en_US: the program did not end after the message"
+printf '[MAIN]\r\nMODE=101\r\n' >"$settings"
 (cd "$work/bin" && exec wine ondrel.exe) >>"$work/app-english.log" 2>&1 &
 app=$!
 window=$(wait_window 'Ver.1.41' 30)
 if [ -z "$window" ]; then
     fail "en_US: no window appeared"
 else
-    menu_texts=$(window_texts menu)
-    [ "$(echo "$menu_texts" | head -n 1)" = "&Decibel meter" ] &&
-        echo "$menu_texts" | grep -qxF "What is &playing" &&
-        echo "$menu_texts" | grep -qxF "Options" &&
-        echo "en_US: the system menu in English ($(echo "$menu_texts" | grep -c .) items)" ||
-        fail "en_US: the system menu reads: $(echo "$menu_texts" | tr '\n' '|')"
+    # W is the English menu's key for Always on top (the Japanese menu has no W).
+    xdotool windowactivate --sync "$window" 2>/dev/null
+    right_click_menu
+    xdotool key w
+    sleep 1
     xdotool windowactivate --sync "$window" 2>/dev/null
     right_click_menu
     xdotool key c
     wait_bounded "$app" 20 || fail "en_US: the program did not end from its menu's Close"
+    tr -d '\r' <"$settings" | grep -qx 'MostTop=1' &&
+        echo "en_US: the menu's key W (Always on top) keeps the window on top" ||
+        fail "en_US: W in the menu did not choose Always on top: $(tr '\r\n' '  ' <"$settings")"
 fi
 app=""
 
