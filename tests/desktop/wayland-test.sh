@@ -29,6 +29,13 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY # natively on Wayland, not through XWayland
 export QT_QPA_PLATFORM=wayland
+# In the sanitizer build, leaks are reported with whole stacks: Mesa's one-time EGL set-up (Qt's
+# Wayland platform asks for it to decide on window decorations) allocates inside its driver, which
+# is unloaded before the report, and only a whole stack reaches libEGL_mesa, the name by which
+# tests/lsan.supp leaves it out. The quick unwinder stops at the unloaded driver's first frame.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    export ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0
+fi
 background=0x3060a0
 SESSION_WAYLAND_BACKGROUND=0xff${background#0x}
 session_start_sound "$work" || exit 1
