@@ -18,7 +18,8 @@ ondrel_warnings(ondrel_unit_tests)
 file(GLOB_RECURSE ONDREL_SHARED_HEADERS RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/settings/*.h ${PROJECT_SOURCE_DIR}/dsp/*.h
      ${PROJECT_SOURCE_DIR}/views/*.h ${PROJECT_SOURCE_DIR}/app/*.h
-     ${PROJECT_SOURCE_DIR}/app/capture/*.h ${PROJECT_SOURCE_DIR}/options/*.h)
+     ${PROJECT_SOURCE_DIR}/app/capture/*.h ${PROJECT_SOURCE_DIR}/options/*.h
+     ${PROJECT_SOURCE_DIR}/language/*.h)
 list(FILTER ONDREL_SHARED_HEADERS EXCLUDE REGEX "/(qt|posix|pulse|win32)/")
 set(ONDREL_HEADER_CHECKS)
 foreach(header ${ONDREL_SHARED_HEADERS})
