@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -175,8 +177,14 @@ public:
     void OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) override {
         buffers.emplace_back(header.data, header.data + CaptureBufferBytes);
         RequeueCaptureBuffer(device, header);
+        // As the main window does once a silent frame changes nothing any more.
+        if (holdAtRest && std::all_of(buffers.back().begin(), buffers.back().end(),
+                                      [](int b) { return b == 0; })) {
+            device.HoldSilence(true);
+        }
     }
     std::vector<std::vector<unsigned char>> buffers;
+    bool holdAtRest = false;
 };
 
 class PacketCaptureTest : public ::testing::Test {
@@ -272,6 +280,47 @@ TEST_F(PacketCaptureTest, SilenceComesAtTheBufferRateWhilePacketsStopAndEndsWith
     stream->Queue(std::move(packet));
     Pump(1.0, [&] { return !AllSilent(before); });
     EXPECT_FALSE(AllSilent(before)) << "the sound never came through";
+}
+
+TEST_F(PacketCaptureTest, TheStreamIsReadOncePerBuffer) {
+    ASSERT_EQ(buffers.OpenCapture(*device, collector), CaptureOk);
+    device->Start();
+    Pump(0.1, [] { return false; });
+    const int before = stream->waits();
+    const auto started = Clock::now();
+    Pump(1.0, [] { return false; });
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double perSecond = (stream->waits() - before) / seconds;
+    // 43 buffers a second; a 10 ms poll would wake 100 times.
+    EXPECT_GT(perSecond, 25);
+    EXPECT_LT(perSecond, 60);
+}
+
+TEST_F(PacketCaptureTest, AtRestSilenceIsKeptBackUntilSoundComes) {
+    ASSERT_EQ(buffers.OpenCapture(*device, collector), CaptureOk);
+    device->Start();
+    Pump(0.2, [] { return false; });
+    ASSERT_GT(collector.buffers.size(), 3u);
+    collector.holdAtRest = true;
+    Pump(0.2, [] { return false; }); // the next silent buffer grants the hold
+    const size_t held = collector.buffers.size();
+    Pump(0.5, [] { return false; });
+    EXPECT_EQ(collector.buffers.size(), held) << "silence still reached the program at rest";
+
+    // Sound ends the hold by itself, at once.
+    test::ScriptedPacketStream::Packet packet;
+    packet.frames = 512;
+    packet.bytes.assign(512 * 4, 0x11);
+    stream->Queue(std::move(packet));
+    Pump(0.5, [&] { return !AllSilent(held); });
+    EXPECT_FALSE(AllSilent(held)) << "the sound was kept back";
+
+    // A change releases the hold: silence comes again.
+    collector.holdAtRest = false;
+    device->HoldSilence(false);
+    const size_t released = collector.buffers.size();
+    Pump(0.3, [] { return false; });
+    EXPECT_GT(collector.buffers.size(), released + 5);
 }
 
 TEST_F(PacketCaptureTest, ANewDefaultOrAGoneDeviceIsFollowedAtOnceAndRetriedWhileItFails) {

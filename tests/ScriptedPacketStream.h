@@ -53,6 +53,11 @@ public:
         std::lock_guard lock(mutex_);
         return closes_;
     }
+    // How often the capture thread waited for packets: its wake-ups while the stream is open.
+    int waits() {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
     CaptureSource lastSource() {
         std::lock_guard lock(mutex_);
         return source_;
@@ -92,6 +97,7 @@ public:
     void Release(size_t) override {}
     void Wait(std::chrono::milliseconds timeout) override {
         std::unique_lock lock(mutex_);
+        ++waits_;
         wake_.wait_for(lock, timeout,
                        [this] { return woken_ || lost_ || defaultChanged_ || !packets_.empty(); });
         woken_ = false;
@@ -118,6 +124,7 @@ private:
     int openResult_ = CaptureOk;
     int opens_ = 0;
     int closes_ = 0;
+    int waits_ = 0;
     bool lost_ = false;
     bool defaultChanged_ = false;
     bool woken_ = false;

@@ -10,9 +10,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the stream is asked for packets: a stream that signals its packets (event-driven)
-// ends the wait earlier; one that cannot (loopback before Windows 10) is read at this pace.
-constexpr auto PollInterval = std::chrono::milliseconds(10);
+// How often the stream is asked for packets: once per buffer. A stream that signals its
+// packets (a recording stream; not the loopback, whose signal comes every engine period, twice
+// a buffer, and only from Windows 10 on) ends the wait earlier.
+constexpr auto PollInterval = std::chrono::ceil<std::chrono::milliseconds>(CaptureBufferPeriod);
 constexpr auto ReopenInterval = std::chrono::milliseconds(500);
 
 } // namespace
@@ -36,6 +37,7 @@ int PacketCaptureDevice::Open(CaptureTarget& target) {
     }
     queued_.Clear();
     filled_.Clear();
+    hold_.Restart();
     thread_ = std::thread([this] { Run(); });
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return phase_ != Phase::Opening; });
@@ -87,6 +89,7 @@ void PacketCaptureDevice::DispatchReady() {
         if (header == nullptr) {
             return;
         }
+        hold_.Dispatched();
         target_->OnCaptureBuffer(*this, *header);
     }
 }
@@ -112,7 +115,7 @@ int PacketCaptureDevice::OpenStream() {
 
 void PacketCaptureDevice::Deliver() {
     std::lock_guard lock(mutex_);
-    if (stopping_) {
+    if (stopping_ || hold_.Keeps(chunk_, sizeof chunk_)) {
         return;
     }
     CaptureHeader* header = queued_.Pop();
@@ -123,6 +126,7 @@ void PacketCaptureDevice::Deliver() {
     std::memcpy(header->data, chunk_, bytes);
     header->bytesRecorded = static_cast<uint32_t>(bytes);
     filled_.Push(header);
+    hold_.Delivered();
     notify_();
 }
 

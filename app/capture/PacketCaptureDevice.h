@@ -8,9 +8,13 @@
 // - each filled buffer is announced through `notify` (called on the capture thread; the
 //   Windows program posts a message to its window) and handed to the target on the GUI thread
 //   by DispatchReady, in order;
+// - the stream is read once per buffer period: a timer, not the stream's own signal, which
+//   comes every engine period (10 ms, twice a buffer) where there is one;
 // - when no packet has arrived for one buffer period (a loopback stream sends nothing while
-//   nothing plays), silent buffers are delivered at the buffer rate until sound returns, so
-//   the views fall back to rest;
+//   nothing plays), silent buffers are made at the buffer rate until sound returns, so the
+//   views fall back to rest; at rest the program holds the device (HoldSilence) and buffers of
+//   pure silence, made up or read, are kept back, so nothing wakes the GUI thread until sound
+//   comes (SilenceHold.h);
 // - when the source's default endpoint changes, or the device goes away, the stream is opened
 //   again on the new default at once, and every half second while that fails; silence is
 //   delivered meanwhile.
@@ -21,6 +25,7 @@
 #include "app/capture/CaptureDevice.h"
 #include "app/capture/HeaderRing.h"
 #include "app/capture/PacketStream.h"
+#include "app/capture/SilenceHold.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -48,6 +53,7 @@ public:
     void Start() override;
     void Unprepare(CaptureHeader& header) override { header.prepared = false; }
     void Stop() override;
+    void HoldSilence(bool hold) override { hold_.Set(hold); }
 
     // Hands every filled buffer that is waiting to the target, in order. GUI thread only.
     void DispatchReady();
@@ -80,6 +86,7 @@ private:
 
     HeaderRing queued_; // GUI thread to capture thread
     HeaderRing filled_; // capture thread to GUI thread
+    SilenceHold hold_;
     std::atomic<int> reopens_{0};
 
     // Capture thread only.

@@ -50,6 +50,15 @@ public:
     // Device side: a buffer was handed back.
     void Delivered() { ++delivered_; }
 
+    // Both sides: a new recording, with nothing handed back yet and no hold. Only while no
+    // device thread runs (a device that drops the buffers it filled but did not hand back, when
+    // it stops, would otherwise never be held again).
+    void Restart() {
+        grantedAt_.store(NotGranted, std::memory_order_release);
+        dispatched_ = 0;
+        delivered_ = 0;
+    }
+
 private:
     static constexpr int64_t NotGranted = -1;
     std::atomic<int64_t> grantedAt_{NotGranted};

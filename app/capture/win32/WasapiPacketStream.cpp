@@ -243,6 +243,9 @@ HRESULT WasapiPacketStream::Initialize(IMMDevice* device) {
 
 int WasapiPacketStream::Open(CaptureSource) {
     Close();
+    // Cleared before the default endpoint is looked up: a change that comes during this open
+    // is followed by the next one.
+    defaultChanged_ = false;
     if (enumerator_ == nullptr) {
         return CaptureNoDriver;
     }
@@ -265,7 +268,6 @@ int WasapiPacketStream::Open(CaptureSource) {
         Close();
         return CodeForResult(result);
     }
-    defaultChanged_ = false;
     return CaptureOk;
 }
 

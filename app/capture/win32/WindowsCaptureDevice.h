@@ -29,6 +29,7 @@ public:
     void Start() override { opened().Start(); }
     void Unprepare(CaptureHeader& header) override { opened().Unprepare(header); }
     void Stop() override { opened().Stop(); }
+    void HoldSilence(bool hold) override { opened().HoldSilence(hold); }
 
     WinmmCaptureDevice& recording() { return recording_; }
     PacketCaptureDevice& playing() { return playing_; }

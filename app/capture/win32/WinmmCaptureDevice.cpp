@@ -22,8 +22,20 @@ void WinmmCaptureDevice::CloseNow() {
             waveInUnprepareHeader(device_, &slot.wave, sizeof(WAVEHDR));
         }
     }
-    waveInClose(device_);
+    CloseDevice();
+}
+
+// A device that still holds a buffer refuses to close (WAVERR_STILLPLAYING): it is reset, which
+// returns every buffer, and closed again. One that still refuses is forgotten rather than kept:
+// after the reset it writes no buffer any more, and a handle kept would only be closed later.
+bool WinmmCaptureDevice::CloseDevice() {
+    MMRESULT result = waveInClose(device_);
+    if (result == WAVERR_STILLPLAYING) {
+        waveInReset(device_);
+        result = waveInClose(device_);
+    }
     device_ = nullptr;
+    return result == MMSYSERR_NOERROR;
 }
 
 MMRESULT WinmmCaptureDevice::OpenDevice() {
@@ -46,6 +58,7 @@ MMRESULT WinmmCaptureDevice::OpenDevice() {
 int WinmmCaptureDevice::Open(CaptureTarget& target) {
     target_ = &target;
     stopped_ = false; // a device stopped for a switch of source may be opened again
+    hold_.Restart();
     return static_cast<int>(OpenDevice());
 }
 
@@ -129,8 +142,7 @@ void WinmmCaptureDevice::CloseWhenUnprepared() {
             return;
         }
     }
-    waveInClose(device_);
-    device_ = nullptr;
+    CloseDevice();
 }
 
 void WinmmCaptureDevice::OnData(HWAVEIN device, WAVEHDR* wave) {
@@ -138,14 +150,25 @@ void WinmmCaptureDevice::OnData(HWAVEIN device, WAVEHDR* wave) {
     if (stopped_ || device != device_ || target_ == nullptr) {
         return;
     }
-    watchdog_.BufferArrived(CaptureWatchdog::Clock::now());
     for (Slot& slot : slots_) {
-        if (&slot.wave == wave && slot.header != nullptr) {
-            slot.header->bytesRecorded = wave->dwBytesRecorded;
-            slot.header->flags = wave->dwFlags;
-            target_->OnCaptureBuffer(*this, *slot.header);
+        if (&slot.wave != wave || slot.header == nullptr) {
+            continue;
+        }
+        // A message from before a reopen, for a header queued again since: not filled.
+        if ((wave->dwFlags & WHDR_DONE) == 0 || (wave->dwFlags & WHDR_INQUEUE) != 0) {
             return;
         }
+        watchdog_.BufferArrived(CaptureWatchdog::Clock::now());
+        if (hold_.Keeps(slot.header->data, wave->dwBytesRecorded)) {
+            waveInAddBuffer(device_, wave, sizeof(WAVEHDR)); // silence at rest: straight back
+            return;
+        }
+        slot.header->bytesRecorded = wave->dwBytesRecorded;
+        slot.header->flags = wave->dwFlags;
+        hold_.Delivered();
+        hold_.Dispatched();
+        target_->OnCaptureBuffer(*this, *slot.header);
+        return;
     }
 }
 

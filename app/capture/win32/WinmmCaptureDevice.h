@@ -4,12 +4,20 @@
 // (CALLBACK_WINDOW). Each filled buffer arrives as MM_WIM_DATA on the GUI thread; the window
 // procedure hands it to OnData, which gives it to the program.
 //
-// A device that stops handing buffers back while recording (unplugged, or the default input
-// changed) is opened again by itself, with the same buffers, every half second until buffers
-// come back (CaptureWatchdog): a timer of the window drives OnTimer.
+// A device that stops handing buffers back while recording (unplugged, or the device changed)
+// is opened again by itself, with the same buffers, every half second until buffers come back
+// (CaptureWatchdog): a timer of the window drives OnTimer. The reset before a reopen posts
+// MM_WIM_DATA for both buffers under the old handle, and the same headers are queued to the new
+// device at once; such a late message finds its header queued again, not done, and is ignored
+// (winmm may give the new device the old handle's value, so the handle alone cannot tell).
+//
+// At rest the program holds the device (HoldSilence): a buffer of pure silence is then queued
+// again at once instead of being handed to the program (SilenceHold.h). winmm still posts its
+// message for it; the frame's work is what is saved.
 
 #include "app/capture/CaptureDevice.h"
 #include "app/capture/CaptureWatchdog.h"
+#include "app/capture/SilenceHold.h"
 
 #include <windows.h>
 
@@ -37,6 +45,7 @@ public:
     // Stops recording and resets the device, which hands back every queued buffer; the device
     // is closed once the buffers are unprepared, before they are freed.
     void Stop() override;
+    void HoldSilence(bool hold) override { hold_.Set(hold); }
 
     // MM_WIM_DATA: wParam the device, lParam the header.
     void OnData(HWAVEIN device, WAVEHDR* header);
@@ -56,6 +65,8 @@ private:
     void CloseWhenUnprepared();
     MMRESULT OpenDevice();
     void CloseNow();
+    // Closes the device once its buffers are back; false when winmm would not close it.
+    bool CloseDevice();
     void Reopen();
 
     HWND window_ = nullptr;
@@ -64,6 +75,7 @@ private:
     bool stopped_ = false;
     std::array<Slot, 2> slots_{};
     CaptureWatchdog watchdog_;
+    SilenceHold hold_;
     int reopens_ = 0;
 };
 
