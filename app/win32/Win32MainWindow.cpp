@@ -1,7 +1,9 @@
 #include "app/win32/Win32MainWindow.h"
 
+#include "app/GlassChoice.h"
 #include "app/GlassPicture.h"
 #include "app/MainWindow.h"
+#include "app/MonitorSpace.h"
 #include "app/WindowPixels.h"
 #include "app/capture/win32/WindowsCaptureDevice.h"
 #include "app/win32/PlatformValues.h"
@@ -23,6 +25,30 @@ constexpr UINT ShowFrameFlags =
     SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED | SWP_SHOWWINDOW | SWP_NOOWNERZORDER;   // 0x263
 constexpr UINT FrameFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED; // 0x27
 constexpr UINT BandFlags = SWP_NOMOVE | SWP_NOSIZE;                                    // 3
+// WM_GETDPISCALEDSIZE (Windows 10 1703), which the headers define only for newer targets.
+constexpr UINT GetDpiScaledSizeMessage = 0x02E4;
+// DWMWA_USE_IMMERSIVE_DARK_MODE (build 22000), DWMWA_SYSTEMBACKDROP_TYPE and its value
+// DWMSBT_TRANSIENTWINDOW (build 22621), which mingw-w64's headers lack.
+constexpr DWORD DwmUseImmersiveDarkMode = 20;
+constexpr DWORD DwmSystemBackdropType = 38;
+constexpr int DwmBackdropTransientWindow = 3;
+
+// The version Windows runs, as the kernel tells it (GetVersionEx answers what the manifest
+// declares); all zero when it cannot be read.
+WindowsVersion RunningWindows() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion =
+        ntdll != nullptr ? reinterpret_cast<RtlGetVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                         : nullptr;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (getVersion == nullptr || getVersion(&info) != 0) {
+        return WindowsVersion{};
+    }
+    return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
 
 static_assert(ResizeFlags == 0x302 && ShowFrameFlags == 0x263 && FrameFlags == 0x27 &&
               BandFlags == 3);
@@ -43,6 +69,38 @@ int CeilDivide(int value, int by) {
 int MultiplySaturating(int value, int by) {
     const long long product = static_cast<long long>(value) * by;
     return static_cast<int>(std::clamp<long long>(product, INT_MIN, INT_MAX));
+}
+
+// Every monitor: its rectangle and whole scale (each its own where Windows tells monitors'
+// DPIs apart, 8.1 and later; the system's elsewhere), and its work area in device pixels.
+struct Monitor {
+    MonitorScale scale;
+    Rect work;
+};
+std::vector<Monitor> Monitors() {
+    std::vector<Monitor> monitors;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
+            MONITORINFO info{};
+            info.cbSize = sizeof info;
+            if (GetMonitorInfoW(monitor, &info)) {
+                const int scale = WholeScaleOfDpi(DpiOfMonitor(monitor));
+                reinterpret_cast<std::vector<Monitor>*>(list)->push_back(
+                    Monitor{MonitorScale{RectOf(info.rcMonitor), scale}, RectOf(info.rcWork)});
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}
+
+std::vector<MonitorScale> MonitorScales() {
+    std::vector<MonitorScale> scales;
+    for (const Monitor& monitor : Monitors()) {
+        scales.push_back(monitor.scale);
+    }
+    return scales;
 }
 
 bool MovesLeft(int edge) {
@@ -80,12 +138,10 @@ bool Win32MainWindow::Create(MainWindow& logic, int x, int y) {
     const std::wstring title = WideOf(MainWindowTitle);
     // The handle WM_NCCREATE stored is the window's only while it exists: a creation that
     // fails after it (a WM_CREATE returning -1) leaves it dangling, and only the result says so.
-    // The stored corner is in logical pixels; before the window exists its monitor is unknown,
-    // so the system's scale places it.
-    const int scale = WholeScaleOfDpi(DpiOfWindow(nullptr));
-    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle,
-                                         MultiplySaturating(x, scale), MultiplySaturating(y, scale),
-                                         0, 0, nullptr, nullptr, instance_, this);
+    // The stored corner is in logical pixels of the monitor it lies on (app/MonitorSpace.h).
+    const Point corner = DevicePoint(Point{x, y}, MonitorScales());
+    const HWND created = CreateWindowExW(0, MainWindowClass, title.c_str(), CreationStyle, corner.x,
+                                         corner.y, 0, 0, nullptr, nullptr, instance_, this);
     window_ = created;
     return created != nullptr;
 }
@@ -157,17 +213,24 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         *proposed = DeviceOuter(rect, *proposed, edge);
         return TRUE;
     }
+    case GetDpiScaledSizeMessage: {
+        // Before a change of DPI (Windows 10 1703 and later), Windows asks the size the window
+        // will take: the view scales in whole steps (125 % is 1, 150 % is 2), not in the DPI's
+        // proportion. With this answer, the rectangle WM_DPICHANGED suggests has that size and
+        // keeps the window under the cursor, so it does not flip back and forth between
+        // monitors.
+        *reinterpret_cast<SIZE*>(lParam) = OuterSizeAtDpi(static_cast<UINT>(wParam));
+        return TRUE;
+    }
     case WM_DPICHANGED: {
         // Moved to a monitor of another DPI, or the user changed the scale: the window goes
-        // where Windows suggests, at the size that keeps its logical client size (the
-        // suggestion keeps the exact proportion, which a whole scale may not).
-        const Rect client = GetClientRect();
-        FollowDpi(HIWORD(wParam));
+        // where Windows suggests, at the size that keeps its logical client size (the same
+        // size as answered above; before 1703 the suggestion keeps the exact proportion, which
+        // a whole scale may not).
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        const RECT insets = DeviceInsets(GetStyle());
-        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
-                     client.width() * scale_ + insets.left + insets.right,
-                     client.height() * scale_ + insets.top + insets.bottom,
+        const SIZE size = OuterSizeAtDpi(HIWORD(wParam));
+        FollowDpi(HIWORD(wParam));
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
@@ -203,11 +266,23 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Black as this Windows can show it (app/GlassChoice.h): glass on Windows 7, the system's
+// backdrop on Windows 11 2022 Update and later, plain black between.
 void Win32MainWindow::ExtendGlass() {
-    const MARGINS margins{-1, -1, -1, -1}; // the whole client area
-    DwmExtendFrameIntoClientArea(window_, &margins);
     BOOL enabled = FALSE;
-    composed_ = SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+    const bool composing = SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+    const GlassKind glass = GlassFor(RunningWindows(), composing);
+    const int extend = glass == GlassKind::Opaque ? 0 : -1; // -1: the whole client area
+    const MARGINS margins{extend, extend, extend, extend};
+    DwmExtendFrameIntoClientArea(window_, &margins);
+    if (glass == GlassKind::SystemBackdrop) {
+        const int transientWindow = DwmBackdropTransientWindow; // desktop acrylic
+        DwmSetWindowAttribute(window_, DwmSystemBackdropType, &transientWindow,
+                              sizeof transientWindow);
+        const BOOL dark = TRUE; // a dark title bar over the dark picture
+        DwmSetWindowAttribute(window_, DwmUseImmersiveDarkMode, &dark, sizeof dark);
+    }
+    composed_ = glass != GlassKind::Opaque;
 }
 
 uint32_t Win32MainWindow::GetStyle() const {
@@ -224,6 +299,14 @@ void Win32MainWindow::FollowDpi(UINT dpi) {
     if (logic_ != nullptr) {
         logic_->OnDisplayScale(scale_);
     }
+}
+
+SIZE Win32MainWindow::OuterSizeAtDpi(UINT dpi) const {
+    const Rect client = GetClientRect(); // logical, at the current scale
+    const int scale = WholeScaleOfDpi(dpi);
+    const RECT insets = FrameInsetsAtDpi(GetStyle(), dpi);
+    return SIZE{client.width() * scale + insets.left + insets.right,
+                client.height() * scale + insets.top + insets.bottom};
 }
 
 int Win32MainWindow::Logical(int device) const {
@@ -301,7 +384,14 @@ Rect Win32MainWindow::GetClientRect() const {
 Rect Win32MainWindow::GetWindowRect() const {
     RECT r{};
     ::GetWindowRect(window_, &r);
-    return LogicalRect(r);
+    return StoredRect(r);
+}
+
+// The logical outer size, with the corner in the coordinates the settings keep.
+Rect Win32MainWindow::StoredRect(const RECT& device) const {
+    const Rect logical = LogicalRect(device);
+    const Point corner = StoredPoint(Point{device.left, device.top}, MonitorScales());
+    return Rect{corner.x, corner.y, corner.x + logical.width(), corner.y + logical.height()};
 }
 
 // GetWindowPlacement's normal rectangle is in workspace coordinates, which differ from the
@@ -321,32 +411,20 @@ Rect Win32MainWindow::GetNormalWindowRect() const {
                        monitor.rcWork.top - monitor.rcMonitor.top);
         }
     }
-    return LogicalRect(normal);
+    return StoredRect(normal);
 }
 
 void Win32MainWindow::MoveWindow(Point topLeft) {
-    SetWindowPos(window_, nullptr, MultiplySaturating(topLeft.x, scale_),
-                 MultiplySaturating(topLeft.y, scale_), 0, 0,
+    const Point corner = DevicePoint(topLeft, MonitorScales());
+    SetWindowPos(window_, nullptr, corner.x, corner.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// In logical pixels at the window's own scale (screens of another DPI are measured by it too).
+// Each in the coordinates the settings keep: by its own monitor's scale.
 std::vector<Rect> Win32MainWindow::ScreenWorkAreas() const {
     std::vector<Rect> areas;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
-            MONITORINFO info{};
-            info.cbSize = sizeof info;
-            if (GetMonitorInfoW(monitor, &info)) {
-                reinterpret_cast<std::vector<Rect>*>(list)->push_back(RectOf(info.rcWork));
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&areas));
-    for (Rect& area : areas) {
-        area =
-            Rect{Logical(area.left), Logical(area.top), Logical(area.right), Logical(area.bottom)};
+    for (const Monitor& monitor : Monitors()) {
+        areas.push_back(ondrel::StoredRect(monitor.work, monitor.scale));
     }
     return areas;
 }

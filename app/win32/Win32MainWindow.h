@@ -90,12 +90,16 @@ private:
     int scale_ = 1;
 
     void FollowDpi(UINT dpi);
+    // The outer size, in device pixels, that keeps the logical client size at `dpi`.
+    SIZE OuterSizeAtDpi(UINT dpi) const;
     int Logical(int device) const; // rounded down
     // The frame around the client area of a window of `style`, each side: in device pixels at
     // the window's DPI, and in logical pixels (rounded up).
     RECT DeviceInsets(uint32_t style) const;
     RECT LogicalInsets(uint32_t style) const;
     Rect LogicalRect(const RECT& device) const;
+    // The logical outer size with its corner stored as app/MonitorSpace.h keeps it.
+    Rect StoredRect(const RECT& device) const;
     // The device rectangle of a window whose logical outer rectangle is `logical`, keeping the
     // device corner `anchor` (the top-left, or the edges a sizing drag does not move).
     RECT DeviceOuter(const Rect& logical, const RECT& anchor, int edge) const;

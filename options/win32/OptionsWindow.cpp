@@ -66,8 +66,8 @@ void OptionsWindow::CreateControls() {
     if (dpi != static_cast<int>(BaseDpi)) {
         SetWindowPos(window_, nullptr, 0, 0, scaled(OptionsWindowWidth),
                      scaled(OptionsWindowHeight), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        font_ = GuiFontAtDpi(static_cast<UINT>(dpi));
     }
+    font_ = GuiFontAtDpi(static_cast<UINT>(dpi));
     const HFONT font =
         font_ != nullptr ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     constexpr DWORD Child = WS_CHILD | WS_VISIBLE;
@@ -128,6 +128,35 @@ void OptionsWindow::CreateControls() {
                  static_cast<WPARAM>(settings_.Digital.ColorStyle), 0);
 }
 
+// Moved to a monitor of another DPI (or the scale changed): the window takes the rectangle
+// Windows suggests, and the controls their places, sizes and font at the new DPI, as they were
+// made at creation.
+void OptionsWindow::FollowDpi(UINT dpi, const RECT& suggested) {
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int d = static_cast<int>(dpi);
+    const auto scaled = [d](int value) { return MulDiv(value, d, BaseDpi); };
+    const HFONT previous = font_;
+    font_ = GuiFontAtDpi(dpi);
+    const HFONT font =
+        font_ != nullptr ? font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (size_t i = 0; i < OptionControls.size(); ++i) {
+        const OptionControl& c = OptionControls[i];
+        if (Control(i) == nullptr) {
+            continue;
+        }
+        SetWindowPos(Control(i), nullptr, scaled(c.x), scaled(c.y), scaled(c.width),
+                     scaled(c.height), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (c.kind != ControlKind::GainTrackbar) { // the trackbar keeps the system's font
+            SetFont(Control(i), font);
+        }
+    }
+    // The controls hold the new font now; the old one can go.
+    if (previous != nullptr) {
+        DeleteObject(previous);
+    }
+}
+
 // The trackbar moved (any scroll code, so a drag updates continuously).
 void OptionsWindow::OnGainScrolled() {
     const auto position = static_cast<int>(SendMessageW(Control(GainIndex), TBM_GETPOS, 0, 0));
@@ -178,6 +207,9 @@ LRESULT OptionsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_CLOSE:
         ShowWindow(window_, SW_HIDE);
+        return 0;
+    case WM_DPICHANGED:
+        FollowDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     default:
         break;

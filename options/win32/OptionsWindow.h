@@ -33,6 +33,7 @@ private:
     static LRESULT CALLBACK OptionsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void FollowDpi(UINT dpi, const RECT& suggested);
     void OnGainScrolled();
     void OnButtonClicked();
     HWND Control(size_t index) const { return controls_[index]; }
@@ -41,7 +42,7 @@ private:
     HINSTANCE instance_;
     HWND window_ = nullptr;
     // The controls' font at the window's DPI (the stock GUI font is made for the system's);
-    // owned, nullptr while the stock font serves.
+    // owned, nullptr while the stock font serves. Made anew when the window's DPI changes.
     HFONT font_ = nullptr;
     std::array<HWND, 15> controls_{}; // as OptionControls lists them
 };

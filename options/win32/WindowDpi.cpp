@@ -25,6 +25,24 @@ UINT DpiOfWindow(HWND window) {
     return SystemDpi();
 }
 
+UINT DpiOfMonitor(HMONITOR monitor) {
+    // HRESULT GetDpiForMonitor(HMONITOR, MDT_EFFECTIVE_DPI = 0, UINT* x, UINT* y), in shcore.
+    using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor = [] {
+        const HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore != nullptr
+                   ? reinterpret_cast<GetDpiForMonitorFunction>(
+                         reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                   : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (getDpiForMonitor != nullptr && monitor != nullptr &&
+        SUCCEEDED(getDpiForMonitor(monitor, 0, &x, &y)) && y != 0) {
+        return y;
+    }
+    return SystemDpi();
+}
+
 UINT SystemDpi() {
     const HDC screen = GetDC(nullptr);
     const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;

@@ -15,6 +15,9 @@ namespace ondrel {
 inline constexpr UINT BaseDpi = 96; // the DPI at which a logical pixel is one device pixel
 
 UINT DpiOfWindow(HWND window);
+// A monitor's DPI (GetDpiForMonitor, Windows 8.1 and later, looked up at run time); the
+// system's DPI where monitors are not told apart.
+UINT DpiOfMonitor(HMONITOR monitor);
 // The system's DPI: the one stock objects such as the GUI font are made for.
 UINT SystemDpi();
 
