@@ -45,3 +45,8 @@ ondrel_warnings(ondrel_wasapi_tests)
 add_executable(ondrel_window_texts win32/WindowTexts.cpp)
 target_link_libraries(ondrel_window_texts PRIVATE user32)
 ondrel_warnings(ondrel_window_texts)
+
+# The options window following a change of DPI, run by the Wine desktop test (it needs a display).
+add_executable(ondrel_options_dpi_tests win32/OptionsDpiTest.cpp)
+target_link_libraries(ondrel_options_dpi_tests PRIVATE ondrel::options gtest_main)
+ondrel_warnings(ondrel_options_dpi_tests)

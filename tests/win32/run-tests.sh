@@ -67,8 +67,8 @@ bash "$here/wasapi-test.sh" "$windows/tests/ondrel_wasapi_tests.exe" \
 
 section "the program under Wine"
 bash "$here/wine-desktop-test.sh" "$windows/app/win32/ondrel.exe" \
-    "$linux/tools/ondrel-demo-signal" "$prefix" "$windows/tests/ondrel_window_texts.exe" ||
-    failures=$((failures + 1))
+    "$linux/tools/ondrel-demo-signal" "$prefix" "$windows/tests/ondrel_window_texts.exe" \
+    "$windows/tests/ondrel_options_dpi_tests.exe" || failures=$((failures + 1))
 
 wineserver -k 2>/dev/null
 echo

@@ -23,12 +23,18 @@
 #   with en_US.UTF-8 the message box without a sound server is English (its text read back
 #   with GetWindowTextW) and the menu's items have their English access keys.
 #
-#   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX TEXTS_EXE
+# - the options window, sent WM_DPICHANGED for 192 dpi in its own process
+#   (ondrel_options_dpi_tests.exe), takes the suggested rectangle and lays out its controls and
+#   font at the new DPI, and back at 96.
+#
+#   [ONDREL_KEEP_PICTURES=folder] wine-desktop-test.sh ONDREL_EXE DEMO_SIGNAL WINE_PREFIX TEXTS_EXE \
+#       OPTIONS_DPI_TESTS_EXE
 set -u
 ondrel=$1
 signal_tool=$2
 export WINEPREFIX=$3 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 texts_tool=$4
+options_dpi_tests=$5
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
 . "$here/../../scripts/test-session.sh"
@@ -402,7 +408,16 @@ app=""
 [ "$(md5sum <"$settings")" = "$before" ] && echo "no sound server: nothing saved" ||
     fail "the settings changed although the program could not record"
 
-# 10. In English: the message box without a sound server, and the menu's access keys.
+# 10. The options window at a new DPI, in a process of its own.
+if (cd "$(dirname "$options_dpi_tests")" &&
+    timeout 60 wine "$(basename "$options_dpi_tests")" --gtest_brief=1) >"$work/options-dpi.log" 2>&1 &&
+    grep -qE '^\[  PASSED  \] 1 test' "$work/options-dpi.log"; then
+    echo "options window: follows WM_DPICHANGED to 192 dpi and back"
+else
+    fail "options window at a new DPI: $(grep -E 'Failure|Expected|Which is|actual' "$work/options-dpi.log" | head -n 6 | tr '\n' ' ')"
+fi
+
+# 11. In English: the message box without a sound server, and the menu's access keys.
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 export LANG=en_US.UTF-8
