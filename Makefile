@@ -71,8 +71,9 @@ package: build
 	@ls $(BUILD)/ondrel_*.deb
 
 # The core and renderer benchmarks, then the running program under a virtual display with a
-# private sound server (CPU per view over BENCH_SECONDS, and latency).
-BENCH_SECONDS ?= 30
+# private sound server (CPU per view and the sound server's share, and latency): a short table
+# by default, every case with BENCH_FULL=1 (bench/desktop-bench.sh); BENCH_SECONDS sets a run.
+BENCH_SECONDS ?=
 bench: build
 	$(BUILD)/bench/ondrel_bench
 	bash bench/desktop-bench.sh $(BUILD)/app/ondrel $(BUILD)/tools/ondrel-demo-signal \

@@ -27,18 +27,35 @@
 # "pipewire" and "scale2 silence"; the cases are sources composited scale2 wayland music
 # music-composited music-wayland silence).
 #
+# The column "server+" is the sound server's share: its processes' CPU (pulseaudio; or
+# pipewire, pipewire-pulse and wireplumber) while Ondrel records, less the same without Ondrel
+# with the same sound playing (a run of its own in each round). The sink runs at 48 kHz, as a
+# desktop's output does, so the server converts for Ondrel's 22050 Hz stream as it would there.
+#
+# By default a short table, a few minutes: music and silence, the recording device, one round of
+# 10 s. BENCH_FULL=1 runs every case, both sources and three rounds of 30 s (an hour or more).
+# SECONDS and the variables above override either.
+#
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
 set -u
 ondrel=$1
 signal_tool=$2
 latency_bench=$3
-seconds=${4:-30}
-rounds=${BENCH_ROUNDS:-3}
+if [ "${BENCH_FULL:-0}" = 1 ]; then
+    seconds=${4:-30}
+    rounds=${BENCH_ROUNDS:-3}
+    sources=${BENCH_SOURCES:-0 1}
+    cases=${BENCH_CASES:-sources composited scale2 wayland music music-composited music-wayland silence}
+else
+    seconds=${4:-10}
+    rounds=${BENCH_ROUNDS:-1}
+    sources=${BENCH_SOURCES:-0}
+    cases=${BENCH_CASES:-music silence}
+fi
 baseline=${BENCH_BASELINE:-}
 views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 servers=${BENCH_SERVERS:-pulseaudio pipewire}
-sources=${BENCH_SOURCES:-0 1}
-cases=${BENCH_CASES:-sources composited scale2 wayland music music-composited music-wayland silence}
+export SESSION_SINK_RATE=48000
 wanted() { [[ " $cases " == *" $1 "* ]]; }
 here=$(cd "$(dirname "$0")" && pwd)
 SESSION_PIDS=()
@@ -80,8 +97,41 @@ thread_ticks() { # pid
     } END { print gui + capture + other, gui + 0, capture + 0, other + 0 }' /proc/"$1"/task/*/stat
 }
 
-measure() { # build view source [settle]: prints "total gui capture other" as % of one core
-    local build=$1 mode=$2 source=$3 settle=${4:-3} app before after player=""
+# CPU ticks of the sound server's processes so far.
+server_ticks() {
+    local pid pids=("${SESSION_PULSE_PID:-}")
+    [ "${#SESSION_PIPEWIRE_PIDS[@]}" -gt 0 ] && pids=("${SESSION_PIPEWIRE_PIDS[@]}")
+    for pid in "${pids[@]}"; do
+        [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && sed 's/^.*) //' "/proc/$pid/stat"
+    done | awk '{ ticks += $12 + $13 } END { print ticks + 0 }'
+}
+
+percent() { # ticks-before ticks-after: as % of one core over the run
+    awk -v b="$1" -v a="$2" -v hz="$ticks_per_second" -v s="$seconds" \
+        'BEGIN { printf "%.2f", 100 * (a - b) / (hz * s) }'
+}
+
+# The sound server alone, with the run's sound playing and no Ondrel: prints its % of one core.
+measure_alone() { # [settle]
+    local settle=${1:-3} player="" before after
+    if [ -n "$run_player" ]; then
+        paplay --device=ondrel_test "$run_player" 2>/dev/null &
+        player=$!
+    fi
+    sleep "$settle"
+    before=$(server_ticks)
+    sleep "$seconds"
+    after=$(server_ticks)
+    if [ -n "$player" ]; then
+        kill "$player" 2>/dev/null
+        wait "$player" 2>/dev/null
+    fi
+    percent "$before" "$after"
+    echo
+}
+
+measure() { # build view source [settle]: "total gui capture other server" as % of one core
+    local build=$1 mode=$2 source=$3 settle=${4:-3} app before after player="" sb sa
     printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
         >"$work/$build/Program Data/Level.dat"
     if [ -n "$run_player" ]; then
@@ -92,8 +142,10 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
     app=$!
     sleep "$settle" # start-up and the first frames are not the steady state
     before=$(thread_ticks "$app")
+    sb=$(server_ticks)
     sleep "$seconds"
     after=$(thread_ticks "$app")
+    sa=$(server_ticks)
     kill -TERM "$app"
     wait "$app"
     if [ -n "$player" ]; then
@@ -103,8 +155,8 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
     awk -v b="$before" -v a="$after" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN {
         split(b, x, " "); split(a, y, " ")
         for (i = 1; i <= 4; ++i) printf "%s%.2f", (i > 1 ? " " : ""), 100 * (y[i] - x[i]) / (hz * s)
-        print ""
     }'
+    echo " $(percent "$sb" "$sa")"
 }
 
 # Every view with every build and each of SOURCES, ROUNDS times, the views taking turns within
@@ -112,6 +164,7 @@ measure() { # build view source [settle]: prints "total gui capture other" as % 
 measure_rounds() { # server sources settle [case]
     local round mode source build
     for round in $(seq "$rounds"); do
+        measure_alone "$3" >>"$work/$1-alone-${4:-sources}"
         for mode in $views; do
             for source in $2; do
                 for build in "${builds[@]}"; do
@@ -146,7 +199,7 @@ measure_wayland() { # server case
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 bench_server() { # server
-    local server=$1 player round mode source build column
+    local server=$1 player round mode source build column key alone with
     if [ "$server" = pipewire ]; then
         session_start_pipewire "$work" || return 1
     else
@@ -184,11 +237,16 @@ bench_server() { # server
         for source in $sources composited wayland scale2 music music-composited music-wayland silence; do
             [ -f "$work/$server-new-$mode-$source" ] || continue
             printf '%-11s %-5s %-16s' "$server" "$mode" "$source"
+            key=$source
+            [[ $source =~ ^[0-9]+$ ]] && key=sources # the runs of each source share theirs
+            alone=$(median <"$work/$server-alone-$key" 2>/dev/null)
             for build in "${builds[@]}"; do
                 for column in 1 2 3 4; do
                     printf ' %7.2f%%' "$(awk -v c="$column" '{ print $c }' \
                         "$work/$server-$build-$mode-$source" | median)"
                 done
+                with=$(awk '{ print $5 }' "$work/$server-$build-$mode-$source" | median)
+                printf ' %7.2f%%' "$(awk -v w="$with" -v a="${alone:-0}" 'BEGIN { print w - a }')"
             done
             if [ -n "$baseline" ]; then
                 new=$(awk '{ print $1 }' "$work/$server-new-$mode-$source" | median)
@@ -204,14 +262,14 @@ bench_server() { # server
 
 echo "CPU of one core over ${seconds} s per view, median of $rounds runs; the sink renders" \
     "behind a player of ${SESSION_SILENCE_LATENCY_MS:-20} ms latency (SESSION_SILENCE_LATENCY_MS)"
-header='  total      GUI  capture    other'
+header='  total      GUI  capture    other  server+'
 printf '\n%-11s %-5s %-16s %s' server view case "$header"
 [ -n "$baseline" ] && printf '   | baseline:%s   new/baseline' "$header"
 echo
 for server in $servers; do
     bench_server "$server" || echo "$server: could not be started"
 done
-echo "(goal: under 2% of one core for every view; aim for 1%)"
+echo "(goal: under 1% of one core for every view, the server's share included; aim for 0.5%)"
 
 echo
 session_start_sound "$work" || exit 1

@@ -1,6 +1,6 @@
 # Shell functions for tests that need a desktop: a private PulseAudio (or PipeWire) server with
-# a null sink whose monitor is the default source, and a virtual X display with a small window
-# manager.
+# a null sink (at SESSION_SINK_RATE, default 22050 Hz) whose monitor is the default source, and
+# a virtual X display with a small window manager.
 # Everything runs under one temporary folder and is stopped by process id. Source this file.
 
 session_start_sound() { # folder
@@ -9,7 +9,7 @@ session_start_sound() { # folder
     chmod 700 "$dir/runtime" "$dir/state" "$dir/home"
     cat > "$dir/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native
-load-module module-null-sink sink_name=ondrel_test rate=22050 channels=2
+load-module module-null-sink sink_name=ondrel_test rate=${SESSION_SINK_RATE:-22050} channels=2
 set-default-sink ondrel_test
 set-default-source ondrel_test.monitor
 PA
@@ -17,6 +17,8 @@ PA
         pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --disallow-exit \
         --use-pid-file=no --enable-memfd=no --disable-shm=yes --log-target=stderr >"$dir/server.log" 2>&1 &
     SESSION_PIDS+=("$!")
+    SESSION_PULSE_PID=$!
+    SESSION_PIPEWIRE_PIDS=()
     export PULSE_SERVER=unix:$dir/native
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && break
@@ -71,7 +73,7 @@ session_start_pipewire_servers() {
         sleep 0.05
     done
     pactl info >/dev/null 2>&1 || { echo "the private PipeWire server did not start"; return 1; }
-    pactl load-module module-null-sink sink_name=ondrel_test rate=22050 channels=2 \
+    pactl load-module module-null-sink sink_name=ondrel_test rate=${SESSION_SINK_RATE:-22050} channels=2 \
         sink_properties=device.description=ondrel_test >/dev/null
     for _ in $(seq 100); do # WirePlumber takes a moment to see the new sink
         pactl set-default-sink ondrel_test 2>/dev/null &&
