@@ -56,11 +56,11 @@ protected:
         old_.empty() ? unsetenv("PULSE_SERVER") : setenv("PULSE_SERVER", old_.c_str(), 1);
     }
 
-    // A 20-second tone at bin k (k × 22050 / 512 Hz), half scale, on the left only.
-    std::string Tone(int k) {
+    // A tone at bin k (k × 22050 / 512 Hz), half scale, on the left only, 20 s unless told.
+    std::string Tone(int k, double seconds = 20) {
         const std::string path = (folder.path() / "tone.raw").string();
         std::ofstream out(path, std::ios::binary);
-        for (int i = 0; i < 20 * 22050; ++i) {
+        for (int i = 0; i < static_cast<int>(seconds * 22050); ++i) {
             const auto v = static_cast<int16_t>(16384 * std::sin(2 * M_PI * k * i / 512.0));
             const int16_t frame[2] = {v, 0};
             out.write(reinterpret_cast<const char*>(frame), sizeof frame);
@@ -120,6 +120,30 @@ TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     EXPECT_GT(analyser.frames, 20);
     EXPECT_TRUE(atBin()) << analyser.peak;
     EXPECT_GT(analyser.level, 30.0);
+}
+
+TEST_P(PulseCaptureTest, AfterAStallTheNewestSoundComesFirstNotABacklog) {
+    PulseCaptureDevice device;
+    Analyser analyser;
+    CaptureBuffers buffers;
+    ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
+    device.Start();
+    pid_t player = server.Play(Tone(40, 0.6));
+    Pump(device, 8, [&] { return analyser.level > 30; });
+    ASSERT_GT(analyser.level, 30.0) << "the tone was not heard";
+    // The program is held up (a debugger, a swapped-out page) while the tone ends: what it
+    // missed is old, and the first buffers it gets afterwards carry the silence of now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const int before = analyser.frames;
+    Pump(device, 0.3, [] { return false; });
+    test::SoundServer::End(player);
+    buffers.FreeCaptureBuffers(device);
+    ASSERT_GT(analyser.frames, before);
+    EXPECT_LT(analyser.frames - before, 20) << "a backlog was handed over";
+    for (int frame = before; frame < analyser.frames; ++frame) {
+        EXPECT_LT(analyser.levels[static_cast<size_t>(frame)], 1.0)
+            << "frame " << frame - before << " after the stall carried the old tone";
+    }
 }
 
 TEST_P(PulseCaptureTest, WhatIsPlayingIsTheDefaultSinksMonitorAndFollowsItsChanges) {
@@ -200,32 +224,60 @@ TEST_P(PulseCaptureTest, AWindowGoneWithoutItsDestructionLeavesNoCaptureIntoFree
     EXPECT_EQ(system.framesPresented, paints) << "a frame reached the window after it was gone";
 }
 
-// The whole chain at rest: once the window's frames settle in the server's silence, the
-// capture thread keeps silence back and the GUI thread is no longer woken; a tone is handed
-// back, buffer after buffer.
-TEST_P(PulseCaptureTest, AtRestTheGuiThreadIsNotWokenUntilSoundComes) {
+// A device seen through: counts the buffers it hands to the program.
+class CountingDevice : public CaptureDevice, public CaptureTarget {
+public:
+    explicit CountingDevice(CaptureDevice& device) : device_(device) {}
+    void SelectSource(CaptureSource source) override { device_.SelectSource(source); }
+    int Open(CaptureTarget& target) override {
+        target_ = &target;
+        return device_.Open(*this);
+    }
+    void Prepare(CaptureHeader& header) override { device_.Prepare(header); }
+    void AddBuffer(CaptureHeader& header) override { device_.AddBuffer(header); }
+    void Start() override { device_.Start(); }
+    void Unprepare(CaptureHeader& header) override { device_.Unprepare(header); }
+    void Stop() override { device_.Stop(); }
+    void HoldSilence(bool hold) override { device_.HoldSilence(hold); }
+    void OnCaptureBuffer(CaptureDevice&, CaptureHeader& header) override {
+        ++buffers;
+        target_->OnCaptureBuffer(*this, header);
+    }
+    int buffers = 0;
+
+private:
+    CaptureDevice& device_;
+    CaptureTarget* target_ = nullptr;
+};
+
+// The whole chain, on the GUI thread alone: with sound, one wake-up per buffer (43 a second),
+// whether the server sends whole buffers (PipeWire) or small packets (PulseAudio); once the
+// window's frames settle in the server's silence, no buffer reaches the program, and the tone
+// is handed over again, buffer after buffer.
+TEST_P(PulseCaptureTest, OneWakeUpPerBufferAndNoBufferAtRestUntilSoundComes) {
     const std::filesystem::path path = folder.path() / "Level.dat";
     Settings settings;
     InitSettings(settings, path, 1080);
     settings.Mode = IDM_SCOPE;
     SineWindowTable window;
     BuildSineWindowTable(window);
-    PulseCaptureDevice device;
+    PulseCaptureDevice pulse;
+    CountingDevice device(pulse);
     test::RecordingWindowSystem system;
     MainWindow main(settings, path, window, device, system);
     system.window = &main;
     ASSERT_TRUE(main.OnCreate());
     system.DeliverPosted();
-    // The GUI side as the program runs it: buffers dispatched, each presented frame painted.
+    // The GUI side as the program runs it: the device dispatched, each presented frame painted.
     int wakeUps = 0;
     const auto run = [&](double seconds, auto done) {
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         while (Clock::now() < end && !done()) {
-            pollfd fd{device.NotificationFd(), POLLIN, 0};
+            pollfd fd{pulse.NotificationFd(), POLLIN, 0};
             if (poll(&fd, 1, 20) > 0) {
                 ++wakeUps;
                 const int presented = system.framesPresented;
-                device.DispatchReady();
+                pulse.DispatchReady();
                 if (system.framesPresented > presented) {
                     main.OnPaint();
                 }
@@ -236,18 +288,22 @@ TEST_P(PulseCaptureTest, AtRestTheGuiThreadIsNotWokenUntilSoundComes) {
     ASSERT_GT(system.framesPresented, 0) << "no frames from the server";
     run(1.0, [] { return false; });
     wakeUps = 0;
+    int buffers = device.buffers;
     run(2.0, [] { return false; });
-    EXPECT_LE(wakeUps, 1) << "woken at rest";
+    EXPECT_LE(device.buffers - buffers, 1) << "silence handed over at rest";
+    EXPECT_LE(wakeUps, 2 * 54) << "more than one wake-up per buffer at rest";
 
     const int presented = system.framesPresented;
     pid_t player = server.Play(Tone(40));
     run(8.0, [&] { return system.framesPresented > presented; });
     EXPECT_GT(system.framesPresented, presented) << "the tone was not shown";
     wakeUps = 0;
-    run(1.0, [] { return false; });
+    buffers = device.buffers;
+    run(2.0, [] { return false; });
     test::SoundServer::End(player);
-    // 43 buffers a second; a busy GUI thread may take a few at one wake-up.
-    EXPECT_GE(wakeUps, 10) << "the tone's buffers were kept back";
+    // 43 buffers a second; a busy machine may find two at one wake-up.
+    EXPECT_GE(device.buffers - buffers, 2 * 30) << "the tone's buffers were kept back";
+    EXPECT_LE(wakeUps, (device.buffers - buffers) * 5 / 4 + 2) << "woken more than per buffer";
     main.OnDestroy();
 }
 

@@ -36,6 +36,7 @@ public:
         head_.store(h + 1, std::memory_order_release);
         return header;
     }
+    bool Empty() const { return head_.load() == tail_.load(); }
     void Clear() { head_.store(tail_.load()); }
 
 private:

@@ -214,12 +214,31 @@ check_view() {
     esac
 }
 
+# With the tone playing, the program has no thread of its own besides the GUI thread (Qt's are
+# its own), and the GUI thread wakes about once per buffer: 43 a second, with a margin for Qt's
+# own events.
+check_wake_ups() {
+    local threads before after rate
+    threads=$(cat /proc/"$app"/task/*/comm | xargs)
+    case " $threads " in
+    *" ondrel-capture "*) fail "a capture thread of our own runs: $threads" ;;
+    *) pass ;;
+    esac
+    before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/"$app"/task/"$app"/status)
+    sleep 4
+    after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/"$app"/task/"$app"/status)
+    rate=$(((after - before) / 4))
+    echo "GUI thread: $rate wake-ups a second with sound (43 buffers); threads: $threads"
+    [ "$rate" -le 60 ] && pass || fail "the GUI thread woke $rate times a second for 43 buffers"
+}
+
 if [ "$sound_server" = pipewire ]; then
     # The tone's bar, then a crash of PipeWire and its PulseAudio service: once they are back
     # (and the tone plays again), the program shows the tone again by itself.
     printf '[MAIN]\nMODE=103\nWIN_X=100\nWIN_Y=100\n' >"$settings"
     if start; then
         check_view 103
+        check_wake_ups
         session_kill_pipewire
         sleep 1
         restarted=$(date +%s.%N)
@@ -248,6 +267,7 @@ for mode in 101 102 103 104 105 106 107; do
     printf '[MAIN]\nMODE=%s\nWIN_X=100\nWIN_Y=100\n' "$mode" >"$settings"
     start || continue
     check_view "$mode"
+    [ "$mode" = 104 ] && check_wake_ups
     if [ "$mode" = 101 ]; then
         # The opaque window's frames are shown from the memory they are drawn in, past Qt's
         # backing store: one block shared with the X server, of the BackBuffer's size (the

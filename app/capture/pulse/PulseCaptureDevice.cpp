@@ -10,132 +10,120 @@
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
 
+#include <sys/time.h>
+
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
-#include <mutex>
 #include <new>
-#include <pthread.h>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 namespace ondrel {
 namespace {
 
 constexpr char ApplicationName[] = "Ondrel";
 constexpr char StreamName[] = "Audio monitor input";
-constexpr auto ReconnectInterval = std::chrono::milliseconds(500);
-constexpr auto StopWait = std::chrono::seconds(2);
-// After a whole buffer is handed on, the next one cannot be complete before its missing bytes
-// have played: when the server sends small packets (PulseAudio sends them every 2-3 ms), the
-// thread rests until then, and the packets that arrived meanwhile are read back to back instead
-// of waking it one by one. Waking when the buffer can first be complete, not earlier, leaves
-// about one wake-up per buffer; the buffer still goes on as soon as its last packet is read (a
-// wake-up that comes late finds more read at once, and the next rest is shorter by as much). A
-// server that sends whole buffers (PipeWire) wakes it once per buffer anyway: no rest, which
-// would only add a wake-up of its own.
-constexpr auto BufferDuration = CaptureBufferPeriod;
-constexpr auto ShortestRest = std::chrono::milliseconds(1);
+constexpr int64_t ReconnectMicroseconds = 500000;
+// After a whole buffer came in, the next one cannot be complete before its missing bytes have
+// played: when the server sends small packets (PulseAudio sends them every 2-3 ms), the
+// connection's files are left unread until then, and the packets that arrived meanwhile are
+// read back to back at one wake-up instead of waking the program for each. The buffer still goes
+// on as soon as its last packet is read (a wake-up that comes late finds more read at once, and
+// the next rest is shorter by as much). A server that sends whole buffers (PipeWire) wakes the
+// program once per buffer anyway: no rest, which would only add a wake-up of its own.
+constexpr uint64_t BufferMicroseconds = static_cast<uint64_t>(CaptureBufferPeriod.count());
+constexpr uint64_t ShortestRest = 1000;
+// A program that was not dispatched for this long was held up (a debugger, a long modal loop
+// in another toolkit, a machine swapping): the server kept what it recorded meanwhile.
+constexpr uint64_t StallMicroseconds = 4 * BufferMicroseconds;
 
 } // namespace
 
-// The pipe through which filled buffers reach the GUI thread. It outlives every opening of the
-// device, so the GUI thread watches one file for the device's whole life.
-struct PulseCaptureDevice::Notifier {
-    int fds[2] = {-1, -1};
-    Notifier() {
-        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds[0] = fds[1] = -1;
-        }
-    }
-    ~Notifier() {
-        for (int fd : fds) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
-};
-
-// Everything the capture thread touches, kept alive by the thread itself so that a thread
-// that cannot be joined in time never outlives its state.
+// The connection to the server, from one opening of the device to its stop, and its loop, which
+// lives as long as the device so that the program watches one file throughout.
 //
-// The thread runs its own main loop (PulseLoop): the server's packets arrive in the read
-// callback on this thread, are gathered into whole 2048-byte buffers and handed on, with no
-// further thread in between.
-struct PulseCaptureDevice::Shared {
-    HeaderRing queued; // buffers queued by the GUI thread for the capture thread
-    SilenceHold hold;  // silence kept back while the program is at rest
-
-    std::mutex mutex; // orders filling a buffer and the main loop's life against Stop
-    std::condition_variable wake;
-    bool stopping = false;
-    bool exited = false;
-    std::atomic<int> reconnects{0};
-
-    std::unique_ptr<PulseLoop> loop;
+// Connecting runs on the loop's callbacks: the context becomes ready, then (for what is playing)
+// the server names its default sink and the sink its monitor, then the record stream becomes
+// ready. Open waits for the end of it; a reconnect after a loss runs it while the program goes
+// on. libpulse's callbacks only note what happened (a failure, a new default sink, a retry due);
+// tearing down and connecting again happens after the loop's dispatch, in Settle, never inside a
+// callback of the object being freed.
+struct PulseCaptureDevice::Connection {
+    PulseLoop loop; // first: freed last, after everything that has events on it
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    bool failed = false; // the connection broke: reconnect
+    pa_time_event* retry = nullptr;
 
-    // What is recorded. For what is playing: the default sink whose monitor the stream reads,
-    // and whether the server named another default sink since (then the stream moves there).
     CaptureSource source = CaptureSource::RecordingDevice;
-    std::string sink;
-    bool retarget = false;
+    bool open = false;    // opened and not stopped: a loss is followed by reconnecting
+    bool running = false; // started: a stream opens uncorked
+    bool ready = false;   // the stream records
+    bool broken = false;  // the connection or the stream failed
+    int error = 0;        // the PulseAudio error that broke it
+    bool retryDue = false;
+    bool retarget = false;     // another sink became the default
+    bool monitorFound = false; // the default sink's monitor was named
+    std::string sink;          // the default sink whose monitor the stream reads
+    int readyCount = 0;        // streams that became ready since Open
 
+    HeaderRing queued; // buffers added by the program, to be filled
+    HeaderRing filled; // filled, to be handed to the program
+    SilenceHold hold;  // silence kept back while the program is at rest
     unsigned char chunk[CaptureBufferBytes] = {};
-    size_t filled = 0;
-    bool delivered = false; // a buffer was handed on since the thread last rested
+    size_t chunkBytes = 0;
     size_t lastPacket = 0;  // bytes of the server's last packet
+    bool completed = false; // a whole buffer came in during this dispatch
+    bool flushing = false;  // sound from before a stall is being dropped
+    uint64_t lastDispatch = 0;
 
-    std::shared_ptr<Notifier> notifier;
-    std::thread thread;
-
-    explicit Shared(std::shared_ptr<Notifier> pipe) : notifier(std::move(pipe)) {}
-    ~Shared() { Disconnect(); }
-
-    // A whole buffer of sound: into the oldest queued buffer, or lost if none is queued or it
-    // is silence the program holds the device for.
-    void Deliver() {
-        std::lock_guard lock(mutex);
-        if (stopping) {
-            return;
+    ~Connection() {
+        Disconnect();
+        if (retry != nullptr) {
+            loop.api()->time_free(retry);
         }
-        if (hold.Keeps(chunk, sizeof chunk)) {
-            delivered = true; // paced as a buffer handed on
+    }
+
+    void Fail(int code, int otherwise) {
+        if (!broken) {
+            broken = true;
+            error = code != 0 ? code : otherwise;
+        }
+    }
+
+    // A whole buffer of sound: into the oldest queued buffer, or, when none is queued, into the
+    // oldest filled one not yet handed over (newer sound goes first); lost if the program holds
+    // every buffer, or if it is silence the program holds the device for.
+    void Complete() {
+        completed = true;
+        if (filled.Empty() && hold.Keeps(chunk, sizeof chunk)) {
             return;
         }
         CaptureHeader* header = queued.Pop();
+        if (header == nullptr) {
+            header = filled.Pop();
+        }
         if (header == nullptr) {
             return;
         }
         const size_t bytes = std::min<size_t>(sizeof chunk, header->bufferLength);
         std::memcpy(header->data, chunk, bytes);
         header->bytesRecorded = static_cast<uint32_t>(bytes);
-        [[maybe_unused]] const ssize_t written = write(notifier->fds[1], &header, sizeof header);
-        hold.Delivered();
-        delivered = true;
+        filled.Push(header);
     }
 
     void Append(const unsigned char* data, size_t bytes) {
         while (bytes > 0) {
-            const size_t step = std::min(bytes, sizeof chunk - filled);
+            const size_t step = std::min(bytes, sizeof chunk - chunkBytes);
             if (data != nullptr) {
-                std::memcpy(chunk + filled, data, step);
+                std::memcpy(chunk + chunkBytes, data, step);
                 data += step;
             } else {
-                std::memset(chunk + filled, 0, step); // a hole in the stream reads as silence
+                std::memset(chunk + chunkBytes, 0, step); // a hole in the stream reads as silence
             }
-            filled += step;
+            chunkBytes += step;
             bytes -= step;
-            if (filled == sizeof chunk) {
-                Deliver();
-                filled = 0;
+            if (chunkBytes == sizeof chunk) {
+                Complete();
+                chunkBytes = 0;
             }
         }
     }
@@ -143,161 +131,155 @@ struct PulseCaptureDevice::Shared {
     // `readable` is what the stream holds now: taken fragment by fragment, with no further
     // question to the stream (each libpulse call costs a system call of its own).
     static void OnRead(pa_stream* s, size_t readable, void* self) {
-        auto& shared = *static_cast<Shared*>(self);
+        auto& c = *static_cast<Connection*>(self);
         while (readable > 0) {
             const void* data = nullptr;
             size_t bytes = 0;
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) {
                 break;
             }
-            shared.lastPacket = bytes;
-            shared.Append(static_cast<const unsigned char*>(data), bytes);
+            c.lastPacket = bytes;
+            if (!c.flushing) {
+                c.Append(static_cast<const unsigned char*>(data), bytes);
+            }
             pa_stream_drop(s);
             readable -= std::min(readable, bytes);
         }
     }
 
-    static void OnContextState(pa_context* c, void* self) {
-        const pa_context_state_t state = pa_context_get_state(c);
-        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-            static_cast<Shared*>(self)->failed = true;
-        }
-    }
-
-    static void OnStreamState(pa_stream* s, void* self) {
-        const pa_stream_state_t state = pa_stream_get_state(s);
-        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-            static_cast<Shared*>(self)->failed = true;
-        }
-    }
-
-    // Runs the main loop until `operation` is done; false when the connection broke first.
-    bool Await(pa_operation* operation) {
-        if (operation == nullptr) {
-            return false;
-        }
-        bool done = true;
-        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || !loop->Iterate()) {
-                done = false;
-                break;
+    static void OnContextState(pa_context* context, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        switch (pa_context_get_state(context)) {
+        case PA_CONTEXT_READY:
+            if (c.source == CaptureSource::WhatIsPlaying) {
+                // What is playing: the monitor of the default sink, whose changes the server
+                // reports.
+                pa_context_set_subscribe_callback(context, &Connection::OnServerEvent, self);
+                Forget(
+                    pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr));
+                if (!Forget(pa_context_get_server_info(context, &Connection::OnServerInfo, self))) {
+                    c.Fail(pa_context_errno(context), PA_ERR_UNKNOWN);
+                }
+            } else {
+                c.OpenStream(nullptr);
             }
+            break;
+        case PA_CONTEXT_FAILED:
+        case PA_CONTEXT_TERMINATED:
+            c.Fail(pa_context_errno(context), PA_ERR_CONNECTIONREFUSED);
+            break;
+        default:
+            break;
         }
-        pa_operation_unref(operation);
-        return done;
     }
 
-    static void OnServerInfo(pa_context*, const pa_server_info* info, void* name) {
-        if (info != nullptr && info->default_sink_name != nullptr) {
-            *static_cast<std::string*>(name) = info->default_sink_name;
+    static void OnServerInfo(pa_context* context, const pa_server_info* info, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        if (info == nullptr) {
+            c.Fail(pa_context_errno(context), PA_ERR_UNKNOWN);
+            return;
+        }
+        if (info->default_sink_name == nullptr || info->default_sink_name[0] == '\0') {
+            c.Fail(PA_ERR_NOENTITY, PA_ERR_NOENTITY);
+            return;
+        }
+        c.sink = info->default_sink_name;
+        if (!Forget(pa_context_get_sink_info_by_name(context, c.sink.c_str(),
+                                                     &Connection::OnSinkInfo, self))) {
+            c.Fail(pa_context_errno(context), PA_ERR_UNKNOWN);
         }
     }
 
-    static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* name) {
+    static void OnSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        if (c.monitorFound) {
+            return;
+        }
         if (eol == 0 && info != nullptr && info->monitor_source_name != nullptr) {
-            *static_cast<std::string*>(name) = info->monitor_source_name;
+            c.monitorFound = true;
+            c.OpenStream(info->monitor_source_name);
+        } else if (eol != 0) {
+            // No such sink any more, or one without a monitor.
+            c.Fail(eol < 0 ? pa_context_errno(context) : PA_ERR_NOENTITY, PA_ERR_NOENTITY);
         }
-    }
-
-    // The server's default sink and the name of its monitor source, as the server tells them;
-    // 0 or the PulseAudio error (PA_ERR_NOENTITY when there is no default sink or it has no
-    // monitor).
-    int FindDefaultMonitor(std::string& monitor) {
-        sink.clear();
-        monitor.clear();
-        if (!Await(pa_context_get_server_info(context, &Shared::OnServerInfo, &sink))) {
-            return pa_context_errno(context) != 0 ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-        }
-        if (sink.empty()) {
-            return PA_ERR_NOENTITY;
-        }
-        if (!Await(pa_context_get_sink_info_by_name(context, sink.c_str(), &Shared::OnSinkInfo,
-                                                    &monitor))) {
-            return pa_context_errno(context) != 0 ? pa_context_errno(context) : PA_ERR_UNKNOWN;
-        }
-        return monitor.empty() ? PA_ERR_NOENTITY : 0;
     }
 
     // A change of the server's settings, the default sink among them: asks which sink is the
     // default now, without waiting for the answer.
-    static void OnServerEvent(pa_context* c, pa_subscription_event_type_t type, uint32_t,
+    static void OnServerEvent(pa_context* context, pa_subscription_event_type_t type, uint32_t,
                               void* self) {
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SERVER) {
-            return;
-        }
-        pa_operation* operation = pa_context_get_server_info(c, &Shared::OnDefaultSinkNow, self);
-        if (operation != nullptr) {
-            pa_operation_unref(operation);
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) == PA_SUBSCRIPTION_EVENT_SERVER) {
+            Forget(pa_context_get_server_info(context, &Connection::OnDefaultSinkNow, self));
         }
     }
 
     static void OnDefaultSinkNow(pa_context*, const pa_server_info* info, void* self) {
-        auto& shared = *static_cast<Shared*>(self);
-        if (info != nullptr && info->default_sink_name != nullptr &&
-            shared.sink != info->default_sink_name) {
-            shared.retarget = true;
+        auto& c = *static_cast<Connection*>(self);
+        if (c.ready && info != nullptr && info->default_sink_name != nullptr &&
+            c.sink != info->default_sink_name) {
+            c.retarget = true;
         }
     }
 
-    // Connects to the server and opens the record stream, running the main loop on the
-    // calling thread until both are ready. Returns 0 or the PulseAudio error. A corked stream
-    // records nothing until it is uncorked: the open holds it so until recording starts, so
-    // that the first buffers carry what is playing then, not what played since the open.
-    int Connect(bool corked) {
-        std::unique_ptr<PulseLoop> newLoop(new (std::nothrow) PulseLoop);
-        if (newLoop == nullptr || !newLoop->valid()) {
-            return PA_ERR_INTERNAL;
+    static void OnStreamState(pa_stream* s, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        switch (pa_stream_get_state(s)) {
+        case PA_STREAM_READY:
+            c.ready = true;
+            ++c.readyCount;
+            break;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            c.Fail(pa_context_errno(c.context), PA_ERR_UNKNOWN);
+            break;
+        default:
+            break;
         }
-        {
-            std::lock_guard lock(mutex);
-            loop = std::move(newLoop);
+    }
+
+    static void OnFlushed(pa_stream*, int, void* self) {
+        static_cast<Connection*>(self)->flushing = false;
+    }
+
+    // Before a dispatch: after a stall, what the server holds and what is on its way is old.
+    // The server drops what it holds, and what arrives before it says so is dropped here, so
+    // that the views show the sound of now at the next buffer, not a second of backlog.
+    void NoteDispatch() {
+        const uint64_t now = PulseLoop::Now();
+        if (ready && running && !flushing && lastDispatch != 0 &&
+            now - lastDispatch > StallMicroseconds) {
+            flushing = Forget(pa_stream_flush(stream, &Connection::OnFlushed, this));
+            chunkBytes = 0;
         }
-        failed = false;
-        filled = 0;
-        context = pa_context_new(loop->api(), ApplicationName);
-        if (context == nullptr) {
-            Disconnect();
-            return PA_ERR_INTERNAL;
+        lastDispatch = now;
+    }
+
+    static void OnRetry(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        static_cast<Connection*>(self)->retryDue = true;
+    }
+
+    // An operation whose answer comes to its callback: only its reference is given back. False
+    // when it could not be sent.
+    static bool Forget(pa_operation* operation) {
+        if (operation == nullptr) {
+            return false;
         }
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            const int error = pa_context_errno(context);
-            Disconnect();
-            return error;
-        }
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY) {
-                break;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state) || !loop->Iterate()) {
-                const int error = pa_context_errno(context);
-                Disconnect();
-                return error != 0 ? error : PA_ERR_CONNECTIONREFUSED;
-            }
-        }
+        pa_operation_unref(operation);
+        return true;
+    }
+
+    // Opens the record stream on `device` (the default source when null). Until the program
+    // starts recording, the stream is corked: it records nothing, so that the first buffers
+    // carry what is playing at the start, not what played since the open.
+    void OpenStream(const char* device) {
         const pa_sample_spec format{PA_SAMPLE_S16LE, CaptureSampleRate, CaptureChannels};
-        // What is playing: the monitor of the default sink, whose changes the server reports.
-        std::string monitor;
-        if (source == CaptureSource::WhatIsPlaying) {
-            if (const int error = FindDefaultMonitor(monitor); error != 0) {
-                Disconnect();
-                return error;
-            }
-            pa_context_set_subscribe_callback(context, &Shared::OnServerEvent, this);
-            pa_operation* subscribe =
-                pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SERVER, nullptr, nullptr);
-            if (subscribe != nullptr) {
-                pa_operation_unref(subscribe);
-            }
-        }
-        retarget = false;
         stream = pa_stream_new(context, StreamName, &format, nullptr);
         if (stream == nullptr) {
-            const int error = pa_context_errno(context);
-            Disconnect();
-            return error;
+            Fail(pa_context_errno(context), PA_ERR_INTERNAL);
+            return;
         }
-        pa_stream_set_read_callback(stream, &Shared::OnRead, this);
+        pa_stream_set_read_callback(stream, &Connection::OnRead, this);
+        pa_stream_set_state_callback(stream, &Connection::OnStreamState, this);
         pa_buffer_attr attributes;
         attributes.maxlength = static_cast<uint32_t>(-1);
         attributes.tlength = static_cast<uint32_t>(-1);
@@ -305,27 +287,33 @@ struct PulseCaptureDevice::Shared {
         attributes.minreq = static_cast<uint32_t>(-1);
         attributes.fragsize = CaptureBufferBytes;
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : PA_STREAM_NOFLAGS));
-        if (pa_stream_connect_record(stream, monitor.empty() ? nullptr : monitor.c_str(),
-                                     &attributes, flags) < 0) {
-            const int error = pa_context_errno(context);
-            Disconnect();
-            return error;
+            PA_STREAM_ADJUST_LATENCY | (running ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
+        if (pa_stream_connect_record(stream, device, &attributes, flags) < 0) {
+            Fail(pa_context_errno(context), PA_ERR_UNKNOWN);
         }
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream);
-            if (state == PA_STREAM_READY) {
-                break;
-            }
-            if (!PA_STREAM_IS_GOOD(state) || !loop->Iterate()) {
-                const int error = pa_context_errno(context);
-                Disconnect();
-                return error != 0 ? error : PA_ERR_UNKNOWN;
-            }
+    }
+
+    // Starts connecting; the rest follows on the loop. 0, or the PulseAudio error when it
+    // failed at once.
+    int Connect() {
+        ready = false;
+        broken = false;
+        error = 0;
+        retarget = false;
+        monitorFound = false;
+        flushing = false;
+        lastDispatch = 0;
+        sink.clear();
+        chunkBytes = 0;
+        context = pa_context_new(loop.api(), ApplicationName);
+        if (context == nullptr) {
+            return PA_ERR_INTERNAL;
         }
-        pa_context_set_state_callback(context, &Shared::OnContextState, this);
-        pa_stream_set_state_callback(stream, &Shared::OnStreamState, this);
-        return 0;
+        pa_context_set_state_callback(context, &Connection::OnContextState, this);
+        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            Fail(pa_context_errno(context), PA_ERR_CONNECTIONREFUSED);
+        }
+        return broken ? error : 0;
     }
 
     void Disconnect() {
@@ -343,74 +331,70 @@ struct PulseCaptureDevice::Shared {
             pa_context_unref(context);
             context = nullptr;
         }
-        std::unique_ptr<PulseLoop> old;
-        {
-            std::lock_guard lock(mutex);
-            old = std::move(loop);
+        ready = false;
+    }
+
+    void ScheduleRetry() {
+        timeval at{};
+        gettimeofday(&at, nullptr);
+        const int64_t micros = static_cast<int64_t>(at.tv_usec) + ReconnectMicroseconds;
+        at.tv_sec += static_cast<time_t>(micros / 1000000);
+        at.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+        if (retry == nullptr) {
+            retry = loop.api()->time_new(loop.api(), &at, &Connection::OnRetry, this);
+        } else {
+            loop.api()->time_restart(retry, &at);
         }
     }
 
-    // Waits, unless stopped, until the buffer being filled can be complete, when the server
-    // sends it in small packets.
+    // What the callbacks of a dispatch asked for: after a loss, a pause before trying again; a
+    // new default sink is followed at once. Then, after a whole buffer from a server that sends
+    // small packets, the rest until the next can be complete.
+    void Settle() {
+        if (retarget && !broken) {
+            Disconnect();
+            if (Connect() != 0) {
+                broken = true;
+            }
+        }
+        if (broken) {
+            Disconnect();
+            broken = false;
+            if (open) {
+                ScheduleRetry();
+            }
+        }
+        if (retryDue) {
+            retryDue = false;
+            if (open && Connect() != 0) {
+                Disconnect();
+                broken = false;
+                ScheduleRetry();
+            }
+        }
+        if (completed) {
+            completed = false;
+            Rest();
+        }
+        loop.UpdateWatch();
+    }
+
     void Rest() {
         if (lastPacket >= sizeof chunk / 2) {
             return;
         }
-        const auto missing = BufferDuration * static_cast<int64_t>(sizeof chunk - filled) /
-                             static_cast<int64_t>(sizeof chunk);
-        if (missing < ShortestRest) {
-            return;
+        // Until the missing bytes have played, and one packet more: the server sends a packet
+        // after its sound has played, so a wake-up at the very moment would mostly find the
+        // last packet not yet there, and wake again for it.
+        const uint64_t missing = BufferMicroseconds * (sizeof chunk - chunkBytes) / sizeof chunk;
+        const uint64_t packet = 1000000u * lastPacket / CaptureBytesPerSecond;
+        if (missing >= ShortestRest) {
+            loop.HoldFilesUntil(PulseLoop::Now() + missing + packet);
         }
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, missing, [this] { return stopping; });
-    }
-
-    void Run() {
-        if (stream != nullptr) {
-            pa_operation* uncork = pa_stream_cork(stream, 0, nullptr, nullptr);
-            if (uncork != nullptr) {
-                pa_operation_unref(uncork);
-            }
-        }
-        for (;;) {
-            {
-                std::unique_lock lock(mutex);
-                if (stopping) {
-                    break;
-                }
-                // After a loss, a pause before trying again; a new default sink is
-                // followed at once.
-                if (loop == nullptr && !retarget) {
-                    wake.wait_for(lock, ReconnectInterval, [this] { return stopping; });
-                    if (stopping) {
-                        break;
-                    }
-                }
-            }
-            if (loop == nullptr) {
-                retarget = false;
-                if (Connect(false) != 0) {
-                    continue;
-                }
-                ++reconnects;
-            }
-            if (!loop->Iterate() || failed || retarget) {
-                // The server went away (try again shortly), or the default sink changed.
-                Disconnect();
-            } else if (delivered) {
-                delivered = false;
-                Rest();
-            }
-        }
-        Disconnect();
-        std::lock_guard lock(mutex);
-        exited = true;
-        wake.notify_all();
     }
 };
 
-PulseCaptureDevice::PulseCaptureDevice()
-    : notifier_(std::make_shared<Notifier>()), shared_(std::make_shared<Shared>(notifier_)) {}
+PulseCaptureDevice::PulseCaptureDevice() : connection_(std::make_unique<Connection>()) {}
 
 PulseCaptureDevice::~PulseCaptureDevice() {
     Stop();
@@ -444,95 +428,113 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     if (target_ != nullptr) {
         return CaptureAllocated; // open already
     }
-    if (shared_->stopping) {
-        // Opened again after a stop: the old state may still belong to a thread that could
-        // not be joined; this opening starts from state of its own.
-        shared_ = std::make_shared<Shared>(notifier_);
-    }
-    Shared& s = *shared_;
-    if (notifier_->fds[0] < 0) {
+    Connection& c = *connection_;
+    if (!c.loop.valid()) {
         return CaptureNoMemory;
     }
-    s.source = source_;
+    c.source = source_;
+    c.running = false;
+    c.readyCount = 0;
+    c.queued.Clear();
+    c.filled.Clear();
+    c.hold.Restart();
     int error = 0;
     try {
-        error = s.Connect(true);
+        error = c.Connect();
+        while (error == 0 && !c.ready && !c.broken) {
+            if (!c.loop.Iterate()) {
+                error = PA_ERR_INTERNAL;
+            }
+        }
     } catch (const std::bad_alloc&) {
+        c.Disconnect();
+        c.loop.UpdateWatch();
         return CaptureNoMemory;
     }
+    if (error == 0 && c.broken) {
+        error = c.error;
+    }
     if (error != 0) {
+        c.Disconnect();
+        c.broken = false;
+        c.loop.UpdateWatch();
         return CodeForPulseError(error);
     }
+    c.open = true;
     target_ = &target;
     return CaptureOk;
 }
 
 void PulseCaptureDevice::AddBuffer(CaptureHeader& header) {
     if (target_ != nullptr) {
-        shared_->queued.Push(&header);
+        connection_->queued.Push(&header);
     }
 }
 
 void PulseCaptureDevice::Start() {
-    if (target_ == nullptr || shared_->thread.joinable()) {
+    Connection& c = *connection_;
+    if (target_ == nullptr || c.running) {
         return;
     }
-    std::shared_ptr<Shared> shared = shared_;
-    shared_->thread = std::thread([shared] {
-        pthread_setname_np(pthread_self(), "ondrel-capture"); // as tools like top show it
-        shared->Run();
-    });
+    c.running = true;
+    if (c.stream != nullptr) {
+        Connection::Forget(pa_stream_cork(c.stream, 0, nullptr, nullptr));
+    } else if (c.context == nullptr) {
+        c.ScheduleRetry(); // lost between the open and the start
+    }
+    c.loop.UpdateWatch();
 }
 
 void PulseCaptureDevice::Stop() {
-    Shared& s = *shared_;
-    {
-        std::lock_guard lock(s.mutex);
-        s.stopping = true;
-        // Whatever is still queued is the program's again.
-        s.queued.Clear();
-        if (s.loop != nullptr) {
-            s.loop->Wakeup();
-        }
+    Connection& c = *connection_;
+    c.open = false;
+    c.running = false;
+    c.retryDue = false;
+    if (c.retry != nullptr) {
+        c.loop.api()->time_restart(c.retry, nullptr);
     }
-    s.wake.notify_all();
-    if (s.thread.joinable()) {
-        std::unique_lock lock(s.mutex);
-        const bool exited = s.wake.wait_for(lock, StopWait, [&s] { return s.exited; });
-        lock.unlock();
-        if (exited) {
-            s.thread.join();
-        } else {
-            s.thread.detach(); // blocked in the server; it holds its own state alive
-        }
-    }
-    // Buffers handed back but not yet dispatched are not handed out any more.
-    if (notifier_->fds[0] >= 0) {
-        CaptureHeader* header = nullptr;
-        while (read(notifier_->fds[0], &header, sizeof header) == sizeof header) {
-        }
-    }
+    c.Disconnect();
+    c.broken = false;
+    // Whatever is still queued or filled is the program's again.
+    c.queued.Clear();
+    c.filled.Clear();
+    c.chunkBytes = 0;
+    c.completed = false;
+    c.loop.HoldFilesUntil(0);
     target_ = nullptr;
 }
 
 void PulseCaptureDevice::HoldSilence(bool hold) {
-    shared_->hold.Set(hold);
+    connection_->hold.Set(hold);
 }
 
 int PulseCaptureDevice::NotificationFd() const {
-    return notifier_->fds[0];
+    return connection_->loop.fd();
 }
 
 void PulseCaptureDevice::DispatchReady() {
-    CaptureHeader* header = nullptr;
-    while (target_ != nullptr && read(notifier_->fds[0], &header, sizeof header) == sizeof header) {
-        shared_->hold.Dispatched();
+    if (dispatching_) {
+        return;
+    }
+    dispatching_ = true;
+    Connection& c = *connection_;
+    c.NoteDispatch();
+    c.loop.Dispatch();
+    c.Settle();
+    while (target_ != nullptr) {
+        CaptureHeader* header = c.filled.Pop();
+        if (header == nullptr) {
+            break;
+        }
+        c.hold.Delivered();
+        c.hold.Dispatched();
         target_->OnCaptureBuffer(*this, *header);
     }
+    dispatching_ = false;
 }
 
 int PulseCaptureDevice::reconnects() const {
-    return shared_->reconnects.load();
+    return std::max(0, connection_->readyCount - 1);
 }
 
 } // namespace ondrel

@@ -3,13 +3,17 @@
 // The capture device on the desktop's sound server (PulseAudio, or PipeWire's PulseAudio
 // service): the server's default source, recorded as 16-bit stereo at 22050 Hz.
 //
-// A capture thread reads the stream 2048 bytes at a time and fills the buffers queued to it,
-// oldest first; sound that arrives while no buffer is queued is dropped. Each filled buffer
-// is handed back through a pipe, so the GUI thread learns of it from NotificationFd and hands
-// it to the target in DispatchReady, in order. The queue between the two threads is a
-// single-producer, single-consumer ring of atomics (HeaderRing); nothing allocates per buffer.
-// The capture thread fills a buffer under a lock that only Stop contends for, so that Stop
-// never returns while a buffer is being written.
+// The connection runs on the GUI thread, inside its event loop: the program watches
+// NotificationFd and calls DispatchReady when it is readable, which reads what the server sent,
+// gathers it into whole 2048-byte buffers in the buffers queued, oldest first, and hands each
+// filled one to the target, in order. There is no thread of the device's own and no hand-off:
+// the program wakes once for each buffer (PulseLoop.h; a server that sends a buffer in small
+// packets is read when the buffer can be complete). Nothing allocates per buffer.
+//
+// When the program was held up (a stall of a second, say), what arrived meanwhile is read at
+// once and only the newest buffers are handed over: a queued buffer that was filled but not yet
+// handed over takes newer sound in place of the oldest, so the views show current sound again
+// at the next wake-up, not a backlog.
 //
 // It records either the server's default source (the recording device) or what is playing:
 // the monitor source of the server's default sink, as the server names it. While recording
@@ -18,11 +22,11 @@
 // so a mixer shows it and can move it by hand (until the default sink changes, or the server
 // comes back after a loss: then it follows the default again).
 //
-// At rest the program may hold the device (HoldSilence): the capture thread then keeps back
-// buffers that are all silence, so the GUI thread is not woken for frames that change nothing.
+// At rest the program may hold the device (HoldSilence): buffers that are all silence are then
+// kept back, so no frame is made for what would change nothing.
 //
-// When the server goes away while recording, the thread keeps trying to reconnect every
-// half second; frames simply stop until a server is back.
+// When the server goes away while recording, the device tries to reconnect every half second,
+// without blocking the program; frames simply stop until a server is back.
 
 #include "app/capture/CaptureDevice.h"
 
@@ -50,9 +54,11 @@ public:
     void Stop() override;
     void HoldSilence(bool hold) override;
 
-    // Readable whenever filled buffers wait to be handed back; -1 before Open succeeded.
+    // Readable whenever the connection has something to do; the same file for the device's
+    // whole life, -1 when it could not be made.
     int NotificationFd() const;
-    // Hands every filled buffer that is waiting to the target, in order. GUI thread only.
+    // Runs what the connection has to do, then hands every filled buffer to the target, in
+    // order. GUI thread only; does nothing when called again from within the target.
     void DispatchReady();
 
     // How many times the stream was opened again after losing the server.
@@ -62,12 +68,11 @@ public:
     static int CodeForPulseError(int error);
 
 private:
-    struct Notifier;
-    struct Shared;
-    std::shared_ptr<Notifier> notifier_;
-    std::shared_ptr<Shared> shared_;
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
     CaptureSource source_ = CaptureSource::RecordingDevice;
     CaptureTarget* target_ = nullptr;
+    bool dispatching_ = false;
 };
 
 } // namespace ondrel

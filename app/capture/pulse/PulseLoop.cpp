@@ -1,6 +1,8 @@
 #include "app/capture/pulse/PulseLoop.h"
 
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,6 +32,12 @@ short PollFlagsOf(pa_io_event_flags_t events) {
                               ((events & PA_IO_EVENT_ERROR) ? POLLERR : 0));
 }
 
+uint32_t EpollFlagsOf(pa_io_event_flags_t events) {
+    // Hang-ups and errors are reported whether asked for or not.
+    return ((events & PA_IO_EVENT_INPUT) ? EPOLLIN : 0u) |
+           ((events & PA_IO_EVENT_OUTPUT) ? EPOLLOUT : 0u);
+}
+
 pa_io_event_flags_t EventFlagsOf(short revents) {
     return static_cast<pa_io_event_flags_t>(
         ((revents & POLLIN) ? PA_IO_EVENT_INPUT : 0) |
@@ -41,7 +49,26 @@ pa_io_event_flags_t EventFlagsOf(short revents) {
 } // namespace
 
 PulseLoop::PulseLoop() {
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    watchFd_ = epoll_create1(EPOLL_CLOEXEC);
+    filesFd_ = epoll_create1(EPOLL_CLOEXEC);
+    timerFd_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    deferFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool made = watchFd_ >= 0 && filesFd_ >= 0 && timerFd_ >= 0 && deferFd_ >= 0;
+    for (int fd : {filesFd_, timerFd_, deferFd_}) {
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.fd = fd;
+        made = made && epoll_ctl(watchFd_, EPOLL_CTL_ADD, fd, &watch) == 0;
+    }
+    filesWatched_ = made;
+    if (!made) {
+        for (int* fd : {&watchFd_, &filesFd_, &timerFd_, &deferFd_}) {
+            if (*fd >= 0) {
+                close(*fd);
+            }
+            *fd = -1;
+        }
+    }
     api_.userdata = this;
 
     // The opaque event types of libpulse stand for our Event: a pointer goes out as theirs and
@@ -110,17 +137,19 @@ PulseLoop::~PulseLoop() {
             FreeEvent(events_[i].get());
         }
     }
-    if (wakeFd_ >= 0) {
-        close(wakeFd_);
+    for (int fd : {watchFd_, filesFd_, timerFd_, deferFd_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
     }
 }
 
 PulseLoop::Event* PulseLoop::NewEvent(Kind kind, void* userdata) {
     Event* slot = nullptr;
     for (const auto& e : events_) {
-        // A slot freed in this round may still be looked at by the dispatch: reuse only slots
-        // that are out of it.
-        if (e->dead && e->pollIndex < 0) {
+        // A slot freed in this round may still be looked at by the dispatch, and one whose file
+        // the epoll set still holds must first leave it: reuse only slots out of both.
+        if (e->dead && e->pollIndex < 0 && e->watchedFd < 0) {
             slot = e.get();
             break;
         }
@@ -194,58 +223,44 @@ bool PulseLoop::DispatchDeferred() {
     return any;
 }
 
-int PulseLoop::PollTimeout(uint64_t now) const {
+bool PulseLoop::AnyDeferred() const {
+    for (const auto& e : events_) {
+        if (!e->dead && e->kind == Kind::Defer && e->enabled) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PulseLoop::NearestTimer(uint64_t& nearest) const {
     bool any = false;
-    uint64_t nearest = 0;
     for (const auto& e : events_) {
         if (!e->dead && e->kind == Kind::Time && e->armed && (!any || e->deadline < nearest)) {
             nearest = e->deadline;
             any = true;
         }
     }
-    if (!any) {
-        return -1;
-    }
-    if (nearest <= now) {
-        return 0;
-    }
-    // Rounded up: a wake-up a little early would only wait again.
-    return static_cast<int>(std::min<uint64_t>((nearest - now + 999) / 1000, INT_MAX));
+    return any;
 }
 
-void PulseLoop::DispatchTimers(uint64_t now) {
+bool PulseLoop::DispatchTimers(uint64_t now) {
+    bool any = false;
     for (size_t i = 0; i < events_.size(); ++i) {
         Event* e = events_[i].get();
         if (!e->dead && e->kind == Kind::Time && e->armed && e->deadline <= now) {
+            any = true;
             e->armed = false; // a timer fires once unless restarted
             const timeval given = e->given;
             e->timeCallback(&api_, reinterpret_cast<pa_time_event*>(e), &given, e->userdata);
         }
     }
+    return any;
 }
 
-void PulseLoop::DispatchFiles() {
-    for (size_t i = 0; i < events_.size(); ++i) {
-        Event* e = events_[i].get();
-        const int index = e->pollIndex;
-        e->pollIndex = -1;
-        if (index < 0 || e->dead || pollSet_[static_cast<size_t>(index)].revents == 0) {
-            continue;
-        }
-        e->ioCallback(&api_, reinterpret_cast<pa_io_event*>(e), e->fd,
-                      EventFlagsOf(pollSet_[static_cast<size_t>(index)].revents), e->userdata);
-    }
-}
-
-bool PulseLoop::Iterate() {
-    if (quit_ || !valid()) {
-        return false;
-    }
-    if (DispatchDeferred()) {
-        return !quit_;
-    }
+// One poll of libpulse's files, as it asks for them now, without waiting; true when any was
+// ready and dispatched.
+bool PulseLoop::DispatchFiles() {
     pollSet_.clear();
-    pollSet_.push_back(pollfd{wakeFd_, POLLIN, 0});
     for (const auto& e : events_) {
         e->pollIndex = -1;
         if (!e->dead && e->kind == Kind::Io) {
@@ -253,26 +268,157 @@ bool PulseLoop::Iterate() {
             pollSet_.push_back(pollfd{e->fd, PollFlagsOf(e->events), 0});
         }
     }
-    const int ready =
-        poll(pollSet_.data(), pollSet_.size(), PollTimeout(MicrosecondsOf(CLOCK_MONOTONIC)));
-    if (ready < 0) {
-        for (const auto& e : events_) {
-            e->pollIndex = -1;
+    const int ready = pollSet_.empty() ? 0 : poll(pollSet_.data(), pollSet_.size(), 0);
+    for (size_t i = 0; i < events_.size(); ++i) {
+        Event* e = events_[i].get();
+        const int index = e->pollIndex;
+        e->pollIndex = -1;
+        if (ready <= 0 || index < 0 || e->dead ||
+            pollSet_[static_cast<size_t>(index)].revents == 0) {
+            continue;
         }
-        return errno == EINTR;
+        e->ioCallback(&api_, reinterpret_cast<pa_io_event*>(e), e->fd,
+                      EventFlagsOf(pollSet_[static_cast<size_t>(index)].revents), e->userdata);
     }
-    if (pollSet_[0].revents != 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+    return ready > 0;
+}
+
+// Reads the timer's and the deferred calls' signals that are due, so that they stop making
+// fd() readable; Dispatch then does what they stand for.
+void PulseLoop::ClearSignals() {
+    uint64_t count = 0;
+    if (timerAt_ != 0 && timerAt_ <= Now()) {
+        [[maybe_unused]] const ssize_t got = read(timerFd_, &count, sizeof count);
+        timerAt_ = 0;
     }
-    DispatchTimers(MicrosecondsOf(CLOCK_MONOTONIC));
-    DispatchFiles();
+    if (deferSignalled_) {
+        [[maybe_unused]] const ssize_t got = read(deferFd_, &count, sizeof count);
+        deferSignalled_ = false;
+    }
+}
+
+void PulseLoop::Dispatch(int rounds) {
+    if (dispatching_ || !valid()) {
+        return; // called again from a callback: the running dispatch goes on
+    }
+    dispatching_ = true;
+    ClearSignals();
+    for (int round = 0; round < rounds && !quit_; ++round) {
+        bool ran = DispatchDeferred();
+        const uint64_t now = Now();
+        ran = DispatchTimers(now) || ran;
+        if (holdUntil_ <= now) {
+            holdUntil_ = 0;
+            ran = DispatchFiles() || ran;
+        }
+        if (!ran) {
+            break;
+        }
+    }
+    dispatching_ = false;
+    UpdateWatch();
+}
+
+void PulseLoop::Unwatch(Event* event) {
+    if (event->watchedFd >= 0) {
+        // Fails harmlessly when libpulse closed the file already: closing took it out.
+        epoll_ctl(filesFd_, EPOLL_CTL_DEL, event->watchedFd, nullptr);
+        event->watchedFd = -1;
+        event->watchedEvents = 0;
+    }
+}
+
+void PulseLoop::UpdateWatch() {
+    if (dispatching_ || !valid()) {
+        return;
+    }
+    // Files whose events are gone leave the set first, so that a file number libpulse reused
+    // for a new event is then added for that event.
+    for (const auto& e : events_) {
+        if (e->dead && e->kind == Kind::Io) {
+            Unwatch(e.get());
+        }
+    }
+    for (const auto& e : events_) {
+        if (e->dead || e->kind != Kind::Io) {
+            continue;
+        }
+        const uint32_t wanted = EpollFlagsOf(e->events);
+        if (e->watchedFd == e->fd && e->watchedEvents == wanted) {
+            continue;
+        }
+        epoll_event watch{};
+        watch.events = wanted;
+        watch.data.fd = e->fd;
+        if (e->watchedFd != e->fd) {
+            Unwatch(e.get());
+            if (epoll_ctl(filesFd_, EPOLL_CTL_ADD, e->fd, &watch) != 0 && errno == EEXIST) {
+                epoll_ctl(filesFd_, EPOLL_CTL_MOD, e->fd, &watch);
+            }
+        } else {
+            epoll_ctl(filesFd_, EPOLL_CTL_MOD, e->fd, &watch);
+        }
+        e->watchedFd = e->fd;
+        e->watchedEvents = wanted;
+    }
+
+    const uint64_t now = Now();
+    if (holdUntil_ != 0 && holdUntil_ <= now) {
+        holdUntil_ = 0;
+    }
+    const bool watchFiles = holdUntil_ == 0;
+    if (watchFiles != filesWatched_) {
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.fd = filesFd_;
+        epoll_ctl(watchFd_, watchFiles ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, filesFd_, &watch);
+        filesWatched_ = watchFiles;
+    }
+
+    uint64_t wake = 0;
+    const bool timed = NearestTimer(wake);
+    if (holdUntil_ != 0 && (!timed || holdUntil_ < wake)) {
+        wake = holdUntil_;
+    }
+    if (wake != timerAt_) {
+        // Absolute, on the monotonic clock; a time already past fires at once (zero would
+        // disarm the timer, so it becomes one microsecond).
+        const uint64_t at = std::max<uint64_t>(wake, 1);
+        itimerspec setting{};
+        if (wake != 0) {
+            setting.it_value.tv_sec = static_cast<time_t>(at / 1000000u);
+            setting.it_value.tv_nsec = static_cast<long>(at % 1000000u) * 1000;
+        }
+        timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &setting, nullptr);
+        timerAt_ = wake;
+    }
+
+    if (!deferSignalled_ && AnyDeferred()) {
+        const uint64_t one = 1;
+        deferSignalled_ = write(deferFd_, &one, sizeof one) == sizeof one;
+    }
+}
+
+bool PulseLoop::Iterate() {
+    if (quit_ || !valid()) {
+        return false;
+    }
+    UpdateWatch();
+    pollfd watch{watchFd_, POLLIN, 0};
+    if (poll(&watch, 1, -1) < 0 && errno != EINTR) {
+        return false;
+    }
+    Dispatch();
     return !quit_;
 }
 
-void PulseLoop::Wakeup() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+void PulseLoop::HoldFilesUntil(uint64_t deadline) {
+    holdUntil_ = deadline;
+    UpdateWatch();
+}
+
+uint64_t PulseLoop::Now() {
+    return MicrosecondsOf(CLOCK_MONOTONIC);
 }
 
 } // namespace ondrel
