@@ -1,7 +1,7 @@
 // Ondrel, the desktop audio monitor: the entry point.
 
 #include "app/MainWindow.h"
-#include "app/capture/pulse/PulseCaptureDevice.h"
+#include "app/capture/linux/SoundServerCaptureDevice.h"
 #include "app/qt/QtMainWindow.h"
 #include "dsp/ChannelAnalysis.h"
 #include "language/UiText.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     SineWindowTable window;
     BuildSineWindowTable(window);
 
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device;
     QtMainWindow qtWindow;
     MainWindow mainWindow(settings, settingsPath, window, device, qtWindow);
     qtWindow.SetLogic(&mainWindow);

@@ -20,6 +20,8 @@ PA
     SESSION_PULSE_PID=$!
     SESSION_PIPEWIRE_PIDS=()
     export PULSE_SERVER=unix:$dir/native
+    # PipeWire's clients look for its socket here: none, so no PipeWire of the machine answers.
+    export PIPEWIRE_RUNTIME_DIR=$dir/runtime
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && break
         sleep 0.05
@@ -68,6 +70,7 @@ session_start_pipewire_servers() {
     session_pipewire_run wireplumber
     session_pipewire_run pipewire-pulse
     export PULSE_SERVER=unix:$dir/runtime/pulse/native
+    export PIPEWIRE_RUNTIME_DIR=$dir/runtime
     for _ in $(seq 100); do
         pactl info >/dev/null 2>&1 && break
         sleep 0.05

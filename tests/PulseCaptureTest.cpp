@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "app/capture/CaptureBuffers.h"
+#include "app/capture/linux/SoundServerCaptureDevice.h"
 #include "app/capture/pulse/PulseCaptureDevice.h"
 #include "dsp/ChannelAnalysis.h"
 #include "settings/SettingsFile.h"
@@ -31,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 using Analyser = test::ToneAnalyser;
 
 // Runs the GUI side for `seconds`, or until `done` says so.
-template <typename Done> void Pump(PulseCaptureDevice& device, double seconds, Done done) {
+template <typename Done> void Pump(SoundServerCaptureDevice& device, double seconds, Done done) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     while (Clock::now() < end && !done()) {
         pollfd fd{device.NotificationFd(), POLLIN, 0};
@@ -41,11 +42,18 @@ template <typename Done> void Pump(PulseCaptureDevice& device, double seconds, D
     }
 }
 
-class PulseCaptureTest : public ::testing::TestWithParam<test::ServerKind> {
+// A server, and the way to it: natively where it is PipeWire and the device may choose, else
+// through PulseAudio's protocol.
+struct ServerPath {
+    test::ServerKind server;
+    SoundServerCaptureDevice::Servers servers;
+};
+
+class PulseCaptureTest : public ::testing::TestWithParam<ServerPath> {
 protected:
     void SetUp() override {
-        if (!test::SoundServer::Available(GetParam())) {
-            GTEST_SKIP() << test::NameOf(GetParam()) << " is not installed";
+        if (!test::SoundServer::Available(GetParam().server)) {
+            GTEST_SKIP() << test::NameOf(GetParam().server) << " is not installed";
         }
         old_ = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
         ASSERT_TRUE(server.Start());
@@ -69,25 +77,35 @@ protected:
     }
 
     test::TempFolder folder;
-    test::SoundServer server{GetParam(), folder.path() / "server"};
+    test::SoundServer server{GetParam().server, folder.path() / "server"};
+    // Whether the device is expected to record through PipeWire natively.
+    bool Native() const {
+        return GetParam().server == test::ServerKind::PipeWire &&
+               GetParam().servers == SoundServerCaptureDevice::Servers::PipeWireFirst;
+    }
     std::string old_;
 };
 
 TEST_P(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
     // A tone plays between the open and the start, then silence: the first frames are silent.
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     Analyser analyser;
     CaptureBuffers buffers;
     ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
     {
         // A second recording confirms the tone was really playing while the first one waited.
-        PulseCaptureDevice monitor;
+        SoundServerCaptureDevice monitor{GetParam().servers};
         Analyser heard;
         CaptureBuffers monitorBuffers;
         ASSERT_EQ(monitorBuffers.OpenCapture(monitor, heard), CaptureOk);
         monitor.Start();
         pid_t player = server.Play(Tone(40));
-        Pump(monitor, 10.0, [&] { return heard.level > 10; });
+        // The waiting device is served meanwhile, as the program serves it (PipeWire's graph
+        // waits for a client whose loop is not served).
+        Pump(monitor, 10.0, [&] {
+            device.DispatchReady();
+            return heard.level > 10;
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         test::SoundServer::End(player);
         monitorBuffers.FreeCaptureBuffers(monitor);
@@ -105,7 +123,7 @@ TEST_P(PulseCaptureTest, RecordingStartsAtStartNotAtTheOpen) {
 }
 
 TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     Analyser analyser;
     CaptureBuffers buffers;
     ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
@@ -113,6 +131,7 @@ TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
     pid_t player = server.Play(Tone(40));
     // A sine transform puts a tone of sine phase at its bin and one of cosine phase into the
     // bins beside it; the phase of the recording against the blocks is the server's.
+    EXPECT_EQ(device.native(), Native()) << "the sound server's own path was not chosen";
     auto atBin = [&] { return analyser.peak >= 39 && analyser.peak <= 41; };
     Pump(device, 8, [&] { return analyser.frames > 20 && atBin() && analyser.level > 30; });
     test::SoundServer::End(player);
@@ -123,7 +142,7 @@ TEST_P(PulseCaptureTest, ToneReachesTheAnalysisAtItsBin) {
 }
 
 TEST_P(PulseCaptureTest, AfterAStallTheNewestSoundComesFirstNotABacklog) {
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     Analyser analyser;
     CaptureBuffers buffers;
     ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
@@ -155,7 +174,7 @@ TEST_P(PulseCaptureTest, WhatIsPlayingIsTheDefaultSinksMonitorAndFollowsItsChang
     auto heard = [](const Analyser& a) { return a.peak >= 9 && a.peak <= 11 && a.level > 30; };
 
     // The same device, reopened on each source in turn.
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     for (CaptureSource source : {CaptureSource::RecordingDevice, CaptureSource::WhatIsPlaying,
                                  CaptureSource::RecordingDevice}) {
         SCOPED_TRACE(static_cast<int>(source));
@@ -208,7 +227,7 @@ TEST_P(PulseCaptureTest, AWindowGoneWithoutItsDestructionLeavesNoCaptureIntoFree
     settings.Mode = IDM_SPECTRUM_DETAIL;
     SineWindowTable window;
     BuildSineWindowTable(window);
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     test::RecordingWindowSystem system;
     pid_t player = server.Play(Tone(40));
     {
@@ -261,7 +280,7 @@ TEST_P(PulseCaptureTest, OneWakeUpPerBufferAndNoBufferAtRestUntilSoundComes) {
     settings.Mode = IDM_SCOPE;
     SineWindowTable window;
     BuildSineWindowTable(window);
-    PulseCaptureDevice pulse;
+    SoundServerCaptureDevice pulse{GetParam().servers};
     CountingDevice device(pulse);
     test::RecordingWindowSystem system;
     MainWindow main(settings, path, window, device, system);
@@ -311,14 +330,15 @@ TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
     {
         // PulseAudio refuses a source it does not know; PipeWire records from the default one.
         setenv("PULSE_SOURCE", "no_such_source", 1);
-        PulseCaptureDevice device;
+        SoundServerCaptureDevice device{GetParam().servers};
         Analyser analyser;
-        EXPECT_EQ(device.Open(analyser),
-                  GetParam() == test::ServerKind::PulseAudio ? CaptureBadDeviceId : CaptureOk);
+        EXPECT_EQ(device.Open(analyser), GetParam().server == test::ServerKind::PulseAudio
+                                             ? CaptureBadDeviceId
+                                             : CaptureOk);
         unsetenv("PULSE_SOURCE");
     }
     server.Stop();
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     Analyser analyser;
     EXPECT_EQ(device.Open(analyser), CaptureNoDriver);
     // The server's answers that cannot be provoked here, by their PulseAudio numbers.
@@ -336,7 +356,7 @@ TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {
 }
 
 TEST_P(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
-    PulseCaptureDevice device;
+    SoundServerCaptureDevice device{GetParam().servers};
     Analyser analyser;
     CaptureBuffers buffers;
     ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
@@ -360,12 +380,21 @@ TEST_P(PulseCaptureTest, SurvivesTheServerGoingAwayAndResumesWhenItIsBack) {
     buffers.FreeCaptureBuffers(device);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, PulseCaptureTest,
-                         ::testing::Values(test::ServerKind::PulseAudio,
-                                           test::ServerKind::PipeWire),
-                         [](const auto& server) {
-                             return std::string(test::NameOf(server.param));
-                         });
+// PulseAudio (the device tries PipeWire first and falls back), PipeWire through its PulseAudio
+// service, and PipeWire natively.
+INSTANTIATE_TEST_SUITE_P(
+    Servers, PulseCaptureTest,
+    ::testing::Values(
+        ServerPath{test::ServerKind::PulseAudio, SoundServerCaptureDevice::Servers::PipeWireFirst},
+        ServerPath{test::ServerKind::PipeWire, SoundServerCaptureDevice::Servers::PulseAudioOnly},
+        ServerPath{test::ServerKind::PipeWire, SoundServerCaptureDevice::Servers::PipeWireFirst}),
+    [](const auto& path) {
+        return std::string(test::NameOf(path.param.server)) +
+               (path.param.server == test::ServerKind::PipeWire &&
+                        path.param.servers == SoundServerCaptureDevice::Servers::PipeWireFirst
+                    ? "Native"
+                    : "");
+    });
 
 } // namespace
 } // namespace ondrel

@@ -58,6 +58,9 @@ public:
     // does not answer.
     bool Start() {
         setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+        // PipeWire's clients look for its socket here: the private PipeWire's, and for
+        // PulseAudio a folder without one, so that no PipeWire of the machine's answers.
+        setenv("PIPEWIRE_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
         const bool started = kind_ == ServerKind::PulseAudio ? StartPulseAudio() : StartPipeWire();
         if (started) {
             silence_ = Spawn(

@@ -1,7 +1,6 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 
-#include "app/capture/HeaderRing.h"
-#include "app/capture/SilenceHold.h"
+#include "app/capture/BufferGatherer.h"
 #include "app/capture/pulse/PulseLoop.h"
 
 #include <pulse/context.h>
@@ -65,14 +64,9 @@ struct PulseCaptureDevice::Connection {
     std::string sink;          // the default sink whose monitor the stream reads
     int readyCount = 0;        // streams that became ready since Open
 
-    HeaderRing queued; // buffers added by the program, to be filled
-    HeaderRing filled; // filled, to be handed to the program
-    SilenceHold hold;  // silence kept back while the program is at rest
-    unsigned char chunk[CaptureBufferBytes] = {};
-    size_t chunkBytes = 0;
-    size_t lastPacket = 0;  // bytes of the server's last packet
-    bool completed = false; // a whole buffer came in during this dispatch
-    bool flushing = false;  // sound from before a stall is being dropped
+    BufferGatherer buffers;
+    size_t lastPacket = 0; // bytes of the server's last packet
+    bool flushing = false; // sound from before a stall is being dropped
     uint64_t lastDispatch = 0;
 
     ~Connection() {
@@ -89,45 +83,6 @@ struct PulseCaptureDevice::Connection {
         }
     }
 
-    // A whole buffer of sound: into the oldest queued buffer, or, when none is queued, into the
-    // oldest filled one not yet handed over (newer sound goes first); lost if the program holds
-    // every buffer, or if it is silence the program holds the device for.
-    void Complete() {
-        completed = true;
-        if (filled.Empty() && hold.Keeps(chunk, sizeof chunk)) {
-            return;
-        }
-        CaptureHeader* header = queued.Pop();
-        if (header == nullptr) {
-            header = filled.Pop();
-        }
-        if (header == nullptr) {
-            return;
-        }
-        const size_t bytes = std::min<size_t>(sizeof chunk, header->bufferLength);
-        std::memcpy(header->data, chunk, bytes);
-        header->bytesRecorded = static_cast<uint32_t>(bytes);
-        filled.Push(header);
-    }
-
-    void Append(const unsigned char* data, size_t bytes) {
-        while (bytes > 0) {
-            const size_t step = std::min(bytes, sizeof chunk - chunkBytes);
-            if (data != nullptr) {
-                std::memcpy(chunk + chunkBytes, data, step);
-                data += step;
-            } else {
-                std::memset(chunk + chunkBytes, 0, step); // a hole in the stream reads as silence
-            }
-            chunkBytes += step;
-            bytes -= step;
-            if (chunkBytes == sizeof chunk) {
-                Complete();
-                chunkBytes = 0;
-            }
-        }
-    }
-
     // `readable` is what the stream holds now: taken fragment by fragment, with no further
     // question to the stream (each libpulse call costs a system call of its own).
     static void OnRead(pa_stream* s, size_t readable, void* self) {
@@ -140,7 +95,8 @@ struct PulseCaptureDevice::Connection {
             }
             c.lastPacket = bytes;
             if (!c.flushing) {
-                c.Append(static_cast<const unsigned char*>(data), bytes);
+                // A hole in the stream (no data) reads as silence.
+                c.buffers.Append(static_cast<const unsigned char*>(data), bytes);
             }
             pa_stream_drop(s);
             readable -= std::min(readable, bytes);
@@ -249,7 +205,7 @@ struct PulseCaptureDevice::Connection {
         if (ready && running && !flushing && lastDispatch != 0 &&
             now - lastDispatch > StallMicroseconds) {
             flushing = Forget(pa_stream_flush(stream, &Connection::OnFlushed, this));
-            chunkBytes = 0;
+            buffers.DropPartial();
         }
         lastDispatch = now;
     }
@@ -304,7 +260,7 @@ struct PulseCaptureDevice::Connection {
         flushing = false;
         lastDispatch = 0;
         sink.clear();
-        chunkBytes = 0;
+        buffers.DropPartial();
         context = pa_context_new(loop.api(), ApplicationName);
         if (context == nullptr) {
             return PA_ERR_INTERNAL;
@@ -372,21 +328,21 @@ struct PulseCaptureDevice::Connection {
                 ScheduleRetry();
             }
         }
-        if (completed) {
-            completed = false;
+        if (buffers.TakeCompleted()) {
             Rest();
         }
         loop.UpdateWatch();
     }
 
     void Rest() {
-        if (lastPacket >= sizeof chunk / 2) {
+        if (lastPacket >= CaptureBufferBytes / 2) {
             return;
         }
         // Until the missing bytes have played, and one packet more: the server sends a packet
         // after its sound has played, so a wake-up at the very moment would mostly find the
         // last packet not yet there, and wake again for it.
-        const uint64_t missing = BufferMicroseconds * (sizeof chunk - chunkBytes) / sizeof chunk;
+        const uint64_t missing =
+            BufferMicroseconds * (CaptureBufferBytes - buffers.partial()) / CaptureBufferBytes;
         const uint64_t packet = 1000000u * lastPacket / CaptureBytesPerSecond;
         if (missing >= ShortestRest) {
             loop.HoldFilesUntil(PulseLoop::Now() + missing + packet);
@@ -435,9 +391,7 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     c.source = source_;
     c.running = false;
     c.readyCount = 0;
-    c.queued.Clear();
-    c.filled.Clear();
-    c.hold.Restart();
+    c.buffers.Restart();
     int error = 0;
     try {
         error = c.Connect();
@@ -467,7 +421,7 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
 
 void PulseCaptureDevice::AddBuffer(CaptureHeader& header) {
     if (target_ != nullptr) {
-        connection_->queued.Push(&header);
+        connection_->buffers.Queue(header);
     }
 }
 
@@ -496,16 +450,13 @@ void PulseCaptureDevice::Stop() {
     c.Disconnect();
     c.broken = false;
     // Whatever is still queued or filled is the program's again.
-    c.queued.Clear();
-    c.filled.Clear();
-    c.chunkBytes = 0;
-    c.completed = false;
+    c.buffers.Restart();
     c.loop.HoldFilesUntil(0);
     target_ = nullptr;
 }
 
 void PulseCaptureDevice::HoldSilence(bool hold) {
-    connection_->hold.Set(hold);
+    connection_->buffers.HoldSilence(hold);
 }
 
 int PulseCaptureDevice::NotificationFd() const {
@@ -521,15 +472,7 @@ void PulseCaptureDevice::DispatchReady() {
     c.NoteDispatch();
     c.loop.Dispatch();
     c.Settle();
-    while (target_ != nullptr) {
-        CaptureHeader* header = c.filled.Pop();
-        if (header == nullptr) {
-            break;
-        }
-        c.hold.Delivered();
-        c.hold.Dispatched();
-        target_->OnCaptureBuffer(*this, *header);
-    }
+    c.buffers.HandOver(*this, target_);
     dispatching_ = false;
 }
 
