@@ -62,7 +62,15 @@ X11Presenter::X11Presenter() {
     if (x11 == nullptr) {
         return;
     }
-    connection_ = x11->connection();
+    // A connection of the presenter's own, to the display Qt uses: the replies that tell when
+    // an image is free arrive on a socket no other thread watches, and are picked up here a
+    // frame later. On Qt's connection each reply woke Qt's X event thread, once per frame.
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_) != 0) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return;
+    }
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(connection_, &xcb_shm_id);
     if (shm == nullptr || !shm->present) {
         return;
@@ -81,7 +89,7 @@ X11Presenter::~X11Presenter() {
         xcb_free_gc(connection_, gc_);
     }
     if (connection_ != nullptr) {
-        xcb_flush(connection_);
+        xcb_disconnect(connection_); // sends what is left
     }
 }
 
@@ -208,6 +216,11 @@ void X11Presenter::MarkBusy(Image& image) {
     image.reply = xcb_get_input_focus(connection_).sequence;
     image.busy = true;
     xcb_flush(connection_);
+    // Nothing sends this connection events; an error for a request of ours (a window gone
+    // meanwhile) comes as one, and is let go.
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+        std::free(event);
+    }
 }
 
 void X11Presenter::Put() {

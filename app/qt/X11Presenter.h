@@ -17,6 +17,9 @@
 // so before the next frame is drawn into it AwaitWritable makes sure the server has read it
 // (a frame later it normally has: the reply is then only picked up).
 //
+// The presenter talks to the X server on a connection of its own, so the replies it waits for
+// wake no thread of Qt's: a frame costs the GUI thread's writes and nothing else.
+//
 // Elsewhere (Wayland, a server without the shared-memory extension or one on another machine,
 // a window whose pixels are not 32-bit xRGB) Frame() answers nullptr, PutPicture false,
 // Allocate nullptr, and the caller paints through Qt.

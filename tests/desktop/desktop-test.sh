@@ -214,22 +214,41 @@ check_view() {
     esac
 }
 
-# With the tone playing, the program has no thread of its own besides the GUI thread (Qt's are
-# its own), and the GUI thread wakes about once per buffer: 43 a second, with a margin for Qt's
-# own events.
+# With sound that changes every frame (the demo recording over the tone: every frame is put on
+# the screen), the program has no thread of its own besides the GUI thread (Qt's and PipeWire's
+# are theirs), and the GUI thread wakes about once per buffer: 43 a second, with a margin for
+# Qt's own events. The frames put on the screen wake no other thread: Qt's X event reader
+# sleeps.
+switches() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$app/task/$1/status"; }
 check_wake_ups() {
-    local threads before after rate
+    local threads reader task before after reader_before reader_after rate reader_rate
     threads=$(cat /proc/"$app"/task/*/comm | xargs)
     case " $threads " in
     *" ondrel-capture "*) fail "a capture thread of our own runs: $threads" ;;
     *) pass ;;
     esac
-    before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/"$app"/task/"$app"/status)
+    [ -f "$work/music.wav" ] || "$signal_tool" "$work/music.wav"
+    paplay --device=ondrel_test "$work/music.wav" 2>/dev/null &
+    local music=$!
+    SESSION_PIDS+=("$music")
+    sleep 1
+    reader=""
+    for task in /proc/"$app"/task/*; do
+        [ "$(cat "$task/comm")" = QXcbEventQueue ] && reader=${task##*/}
+    done
+    before=$(switches "$app")
+    reader_before=$([ -n "$reader" ] && switches "$reader" || echo 0)
     sleep 4
-    after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' /proc/"$app"/task/"$app"/status)
+    after=$(switches "$app")
+    reader_after=$([ -n "$reader" ] && switches "$reader" || echo 0)
+    kill "$music" 2>/dev/null
+    wait "$music" 2>/dev/null
     rate=$(((after - before) / 4))
-    echo "GUI thread: $rate wake-ups a second with sound (43 buffers); threads: $threads"
+    reader_rate=$(((reader_after - reader_before) / 4))
+    echo "GUI thread: $rate wake-ups a second with sound (43 buffers); X event thread:" \
+        "$reader_rate; threads: $threads"
     [ "$rate" -le 60 ] && pass || fail "the GUI thread woke $rate times a second for 43 buffers"
+    [ "$reader_rate" -le 5 ] && pass || fail "Qt's X event thread woke $reader_rate times a second"
 }
 
 if [ "$sound_server" = pipewire ]; then
