@@ -28,7 +28,8 @@ void BufferGatherer::Append(const unsigned char* data, size_t bytes) {
 // program holds the device for.
 void BufferGatherer::Complete() {
     completed_ = true;
-    if (filled_.Empty() && hold_.Keeps(chunk_, sizeof chunk_)) {
+    kept_ = filled_.Empty() && hold_.Keeps(chunk_, sizeof chunk_);
+    if (kept_) {
         return;
     }
     CaptureHeader* header = queued_.Pop();
@@ -62,6 +63,7 @@ void BufferGatherer::Restart() {
     hold_.Restart();
     partial_ = 0;
     completed_ = false;
+    kept_ = false;
 }
 
 } // namespace ondrel

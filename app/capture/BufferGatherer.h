@@ -36,6 +36,8 @@ public:
 
     // Bytes gathered towards the next buffer.
     size_t partial() const { return partial_; }
+    // Whether the last whole buffer was silence kept back: the program is at rest.
+    bool resting() const { return kept_; }
     // Whether a whole buffer came in since the last call.
     bool TakeCompleted() {
         const bool completed = completed_;
@@ -52,6 +54,7 @@ private:
     unsigned char chunk_[CaptureBufferBytes] = {};
     size_t partial_ = 0;
     bool completed_ = false;
+    bool kept_ = false;
 };
 
 } // namespace ondrel

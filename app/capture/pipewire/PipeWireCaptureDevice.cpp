@@ -18,6 +18,10 @@ namespace {
 
 constexpr char ApplicationName[] = "Ondrel";
 constexpr char StreamName[] = "Audio monitor input";
+// The stream asks for the capture format itself, and PipeWire converts from the graph's rate in
+// the stream: measured at rest against the graph's own rate as float converted by our
+// PacketConverter on the data thread, PipeWire's conversion cost the data thread less (4.5
+// against 5.8 ms a second at 48 kHz), so it stays PipeWire's.
 // Asked of the graph: a period of one buffer. PipeWire rounds it to the graph's own quantum
 // (1024 frames at 48 kHz, 21 ms), so the stream wakes the program about once per buffer.
 constexpr char StreamLatency[] = "512/22050";

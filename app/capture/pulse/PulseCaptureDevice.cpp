@@ -31,6 +31,10 @@ constexpr int64_t ReconnectMicroseconds = 500000;
 // program once per buffer anyway: no rest, which would only add a wake-up of its own.
 constexpr uint64_t BufferMicroseconds = static_cast<uint64_t>(CaptureBufferPeriod.count());
 constexpr uint64_t ShortestRest = 1000;
+// While the program is at rest, the silence is read three buffers at a time: a third of the
+// wake-ups, and the first sound shown at most 70 ms late (reading costs the same per packet
+// either way, but each wake-up of the program costs as much as reading a buffer's packets).
+constexpr uint64_t RestingRead = 3 * BufferMicroseconds;
 // A program that was not dispatched for this long was held up (a debugger, a long modal loop
 // in another toolkit, a machine swapping): the server kept what it recorded meanwhile.
 constexpr uint64_t StallMicroseconds = 4 * BufferMicroseconds;
@@ -335,6 +339,10 @@ struct PulseCaptureDevice::Connection {
     }
 
     void Rest() {
+        if (buffers.resting()) {
+            loop.HoldFilesUntil(PulseLoop::Now() + RestingRead);
+            return;
+        }
         if (lastPacket >= CaptureBufferBytes / 2) {
             return;
         }
