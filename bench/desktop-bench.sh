@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The running program under load: CPU use of the real window with live capture of a tone, per
-# sound server (PulseAudio, and PipeWire with its PulseAudio service) and per view at its
-# default size, as a share of one core from the process's own accounting (/proc/PID/stat),
-# split by thread (/proc/PID/task/*/stat): the GUI thread, the capture thread, and the rest
-# (Qt's X11 event reader and the like). Each figure is the median of ROUNDS runs (default 3),
+# sound server (PulseAudio, and PipeWire, which the program records from natively) and per view
+# at its default size, as a share of one core from the scheduler's accounting of each thread
+# (/proc/PID/task/*/schedstat): the GUI thread, the capture thread of builds that had one, and
+# the rest (PipeWire's data thread when recording from PipeWire natively, Qt's X11 event reader
+# and the like). Each figure is the median of ROUNDS runs (default 3),
 # the views taking turns within each round. Then the latency from a tone's onset to the first
 # frame that shows it, under PulseAudio, for each source.
 #
@@ -73,7 +74,10 @@ session_start_display "$work" || exit 1
 "$signal_tool" --tone 40 3 "$work/short.wav" || exit 1
 # Long enough for the longest settling and a run.
 "$signal_tool" --repeat $(((seconds + 30) / 10)) "$work/music.wav" || exit 1
-ticks_per_second=$(getconf CLK_TCK)
+# CPU time is read from the scheduler's own accounting (/proc/.../schedstat, nanoseconds), not
+# from the clock-tick counts of /proc/.../stat: ticks come 100 times a second, too coarse for a
+# program that spends a few milliseconds a second.
+ticks_per_second=1000000000
 launch_env=() # what the program is started with besides the session's environment
 run_player="" # a recording played from its start for each run, or none
 
@@ -85,25 +89,25 @@ if [ -n "$baseline" ]; then
     mkdir -p "$work/baseline/Program Data" && cp "$baseline" "$work/baseline/ondrel"
 fi
 
-# "total gui capture other" CPU ticks of a process so far.
+# "total gui capture other" CPU nanoseconds of a process so far.
 thread_ticks() { # pid
-    awk -v pid="$1" '{
-        # The name is in parentheses and may hold spaces: count fields after it.
-        line = $0; sub(/^.*\) /, "", line); split(line, f, " ")
-        ticks = f[12] + f[13]
-        name = $0; sub(/^[^(]*\(/, "", name); sub(/\).*$/, "", name)
-        tid = FILENAME; sub(/\/stat$/, "", tid); sub(/^.*\//, "", tid)
-        if (tid == pid) gui += ticks; else if (name == "ondrel-capture") capture += ticks; else other += ticks
-    } END { print gui + capture + other, gui + 0, capture + 0, other + 0 }' /proc/"$1"/task/*/stat
+    local task tid name
+    for task in /proc/"$1"/task/*; do
+        tid=${task##*/}
+        name=$(cat "$task/comm" 2>/dev/null) || continue
+        echo "$tid $name $(cut -d' ' -f1 "$task/schedstat" 2>/dev/null || echo 0)"
+    done | awk -v pid="$1" '{
+        if ($1 == pid) gui += $NF; else if ($2 == "ondrel-capture") capture += $NF; else other += $NF
+    } END { printf "%.0f %.0f %.0f %.0f\n", gui + capture + other, gui, capture, other }'
 }
 
-# CPU ticks of the sound server's processes so far.
+# CPU nanoseconds of the sound server's processes (all their threads) so far.
 server_ticks() {
     local pid pids=("${SESSION_PULSE_PID:-}")
     [ "${#SESSION_PIPEWIRE_PIDS[@]}" -gt 0 ] && pids=("${SESSION_PIPEWIRE_PIDS[@]}")
     for pid in "${pids[@]}"; do
-        [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && sed 's/^.*) //' "/proc/$pid/stat"
-    done | awk '{ ticks += $12 + $13 } END { print ticks + 0 }'
+        [ -n "$pid" ] && cat /proc/"$pid"/task/*/schedstat 2>/dev/null
+    done | awk '{ ns += $1 } END { printf "%.0f\n", ns }'
 }
 
 percent() { # ticks-before ticks-after: as % of one core over the run

@@ -52,7 +52,8 @@ session_start_pipewire() { # folder
 
 session_pipewire_run() { # command...: runs it with the servers' own folders and bus
     local dir=$SESSION_PIPEWIRE
-    XDG_RUNTIME_DIR=$dir/runtime HOME=$dir/home XDG_CONFIG_HOME=$dir/config \
+    XDG_RUNTIME_DIR=$dir/runtime PIPEWIRE_RUNTIME_DIR=$dir/runtime HOME=$dir/home \
+        XDG_CONFIG_HOME=$dir/config \
         XDG_STATE_HOME=$dir/state XDG_DATA_HOME=$dir/data PIPEWIRE_LOG_SYSTEMD=false \
         DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/runtime/bus" "$@" >>"$dir/server.log" 2>&1 &
     SESSION_PIDS+=("$!")
