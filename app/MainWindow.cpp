@@ -7,6 +7,8 @@
 #include "settings/SettingsFile.h"
 #include "views/ViewLimits.h"
 
+#include <algorithm>
+
 namespace ondrel {
 namespace {
 
@@ -29,6 +31,11 @@ constexpr const char* NoFrameLabel = SourceText("フレームなし (&F)");
 constexpr const char* OptionsLabel = SourceText("オプション");
 constexpr const char* RecordingDeviceLabel = SourceText("録音デバイス (&R)");
 constexpr const char* WhatIsPlayingLabel = SourceText("再生中の音 (&P)");
+constexpr const char* OneProgramLabel = SourceText("プログラムの音 (&G)");
+constexpr const char* NoProgramLabel = SourceText("再生中のプログラムはありません");
+constexpr const char* OlderWindowsLabel =
+    SourceText("この Windows では使えません（Windows 11 以降が必要です）");
+constexpr const char* NotThisDeviceLabel = SourceText("この録音元では使えません");
 
 bool IsView(int mode) {
     return mode >= IDM_DECIBEL && mode <= IDM_SCOPE;
@@ -36,6 +43,24 @@ bool IsView(int mode) {
 
 MenuItem Separator() {
     return MenuItem{0, "", false, true};
+}
+
+// A program's name as a menu label: an ampersand would mark the next letter as the access key.
+std::string MenuLabelOf(const std::string& name) {
+    std::string label;
+    for (const char c : name) {
+        label += c;
+        if (c == '&') {
+            label += '&';
+        }
+    }
+    return label;
+}
+
+MenuItem DisabledItem(const char* label) {
+    MenuItem item{0, Translated(label)};
+    item.enabled = false;
+    return item;
 }
 
 } // namespace
@@ -83,10 +108,17 @@ void MainWindow::KeepOnScreen() {
 
 int MainWindow::OpenCaptureSource() {
     device_.SelectSource(settings_.Source);
+    device_.SelectProgram(settings_.Program);
     int result = buffers_.OpenCapture(device_, *this);
+    if (result != CaptureOk && settings_.Source == CaptureSource::OneProgram) {
+        // The check mark and the settings file tell what is really recorded: what is playing,
+        // until the user picks a program again.
+        system_.ShowMessage(ProgramCaptureErrorMessage());
+        settings_.Source = CaptureSource::WhatIsPlaying;
+        device_.SelectSource(settings_.Source);
+        result = buffers_.OpenCapture(device_, *this);
+    }
     if (result != CaptureOk && settings_.Source == CaptureSource::WhatIsPlaying) {
-        // The check mark and the settings file tell what is really recorded: the recording
-        // device, until the user picks what is playing again.
         system_.ShowMessage(PlaybackCaptureErrorMessage());
         settings_.Source = CaptureSource::RecordingDevice;
         device_.SelectSource(settings_.Source);
@@ -111,9 +143,49 @@ void MainWindow::SwitchCaptureSource(CaptureSource source) {
 }
 
 void MainWindow::CheckSourceItems() {
-    const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
-    system_.SetMenuCheck(IDM_SOURCE_RECORDING, !playing);
-    system_.SetMenuCheck(IDM_SOURCE_PLAYING, playing);
+    system_.SetMenuCheck(IDM_SOURCE_RECORDING, settings_.Source == CaptureSource::RecordingDevice);
+    system_.SetMenuCheck(IDM_SOURCE_PLAYING, settings_.Source == CaptureSource::WhatIsPlaying);
+    system_.SetMenuCheck(IDM_SOURCE_PROGRAM, settings_.Source == CaptureSource::OneProgram);
+}
+
+void MainWindow::OnSubmenuOpening(int id) {
+    if (id != IDM_SOURCE_PROGRAM) {
+        return;
+    }
+    const PlayingPrograms playing = device_.ListPlayingPrograms();
+    std::vector<MenuItem> entries;
+    listedPrograms_.clear();
+    if (playing.support != ProgramSupport::Supported) {
+        entries.push_back(DisabledItem(playing.support == ProgramSupport::OlderWindows
+                                           ? OlderWindowsLabel
+                                           : NotThisDeviceLabel));
+        system_.SetSubmenuEntries(id, entries);
+        return;
+    }
+    const bool chosen = settings_.Source == CaptureSource::OneProgram;
+    for (const std::string& name : playing.names) {
+        if (listedPrograms_.size() < MaxListedPrograms && !name.empty()) {
+            listedPrograms_.push_back(name);
+        }
+    }
+    if (listedPrograms_.empty()) {
+        entries.push_back(DisabledItem(NoProgramLabel));
+    }
+    // The chosen program is listed while it plays nothing too: it is what is recorded, waited
+    // for until it plays again.
+    if (chosen && std::find(listedPrograms_.begin(), listedPrograms_.end(), settings_.Program) ==
+                      listedPrograms_.end()) {
+        if (listedPrograms_.size() == MaxListedPrograms) {
+            listedPrograms_.pop_back();
+        }
+        listedPrograms_.push_back(settings_.Program);
+    }
+    for (size_t i = 0; i < listedPrograms_.size(); ++i) {
+        const bool checked = chosen && listedPrograms_[i] == settings_.Program;
+        entries.push_back(MenuItem{IDM_PROGRAM_FIRST + static_cast<int>(i),
+                                   MenuLabelOf(listedPrograms_[i]), checked, false, true});
+    }
+    system_.SetSubmenuEntries(id, entries);
 }
 
 void MainWindow::OnDestroy() {
@@ -251,7 +323,8 @@ void MainWindow::OnKeyUp(int key) {
 
 void MainWindow::OnSystemCommand(int id) {
     const int command = id & 0xFFFF;
-    if (command >= IDM_DECIBEL && command <= IDM_SOURCE_PLAYING) {
+    if ((command >= IDM_DECIBEL && command <= IDM_SOURCE_PLAYING) ||
+        (command >= IDM_PROGRAM_FIRST && command <= IDM_PROGRAM_LAST)) {
         HandleCommand(command);
     }
     system_.DefaultSystemCommand(id);
@@ -310,6 +383,14 @@ int MainWindow::HandleCommand(int command) {
     ResumeFrames();
     if (command == IDM_OPTIONS) {
         system_.ShowOptionsWindow();
+        return settings_.Mode;
+    }
+    if (command >= IDM_PROGRAM_FIRST && command <= IDM_PROGRAM_LAST) {
+        const auto index = static_cast<size_t>(command - IDM_PROGRAM_FIRST);
+        if (index < listedPrograms_.size()) {
+            settings_.Program = listedPrograms_[index];
+            SwitchCaptureSource(CaptureSource::OneProgram);
+        }
         return settings_.Mode;
     }
     if (command == IDM_SOURCE_RECORDING || command == IDM_SOURCE_PLAYING) {
@@ -371,16 +452,22 @@ void MainWindow::ExtendSystemMenu() {
         9, MenuItem{IDM_NOFRAME, Translated(NoFrameLabel), settings_.NoFrame, false});
     system_.InsertMenuEntry(10, MenuItem{IDM_OPTIONS, Translated(OptionsLabel), false, false});
     // The sources, after the options and apart from the window's own items.
-    const bool playing = settings_.Source == CaptureSource::WhatIsPlaying;
+    // The three sources are one choice: the program's submenu is checked while one program is
+    // recorded.
+    const CaptureSource source = settings_.Source;
     system_.InsertMenuEntry(11, Separator());
     system_.InsertMenuEntry(12, MenuItem{IDM_SOURCE_RECORDING, Translated(RecordingDeviceLabel),
-                                         !playing, false, true});
-    system_.InsertMenuEntry(
-        13, MenuItem{IDM_SOURCE_PLAYING, Translated(WhatIsPlayingLabel), playing, false, true});
+                                         source == CaptureSource::RecordingDevice, false, true});
+    system_.InsertMenuEntry(13, MenuItem{IDM_SOURCE_PLAYING, Translated(WhatIsPlayingLabel),
+                                         source == CaptureSource::WhatIsPlaying, false, true});
+    MenuItem program{IDM_SOURCE_PROGRAM, Translated(OneProgramLabel),
+                     source == CaptureSource::OneProgram, false, true};
+    program.submenu = true;
+    system_.InsertMenuEntry(14, program);
     system_.RemoveMenuItem(CommandRestore);
     system_.RemoveMenuItem(CommandMaximize);
     // Between Move and Size, as in the menu without the sources (position 13 there).
-    system_.InsertMenuEntry(16, Separator());
+    system_.InsertMenuEntry(17, Separator());
 }
 
 void MainWindow::OnCaptureBuffer(CaptureDevice& device, CaptureHeader& header) {

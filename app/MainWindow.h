@@ -11,6 +11,8 @@
 #include "settings/Settings.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ondrel {
 
@@ -40,6 +42,9 @@ public:
     void OnSystemCommand(int id);
     void OnLeftButtonDown();
     void OnRightButtonDown();
+    // The submenu of item `id` is about to open: its entries are set now (the programs playing
+    // now, for the submenu of one program's sound).
+    void OnSubmenuOpening(int id);
     // The proposed outer rectangle while the user drags `edge`; always handled.
     bool OnSizing(int edge, Rect& proposed);
     // The width-to-height proportion OnSizing keeps for the current view (4 for the analog
@@ -48,6 +53,7 @@ public:
 
     int HandleCommand(int command);
     // Closes the capture device and opens it again on `source`, at once; the views go on.
+    // With CaptureSource::OneProgram, the program is Settings::Program.
     void SwitchCaptureSource(CaptureSource source);
     void ApplyWindowFrame(int width, int height);
     void ExtendSystemMenu();
@@ -82,8 +88,11 @@ private:
     // alone says a frame is nothing new, and no copy of their picture is kept.
     bool screenShowsBackBuffer_ = false;
     bool frameDrawn_ = false;
+    // The programs the submenu listed when it last opened, in the order of their identifiers.
+    std::vector<std::string> listedPrograms_;
 
-    // Opens the capture device on Settings::Source and queues the buffers. When what is
+    // Opens the capture device on Settings::Source and queues the buffers. When one program's
+    // sound cannot be recorded, it says so and opens what is playing instead; when what is
     // playing cannot be recorded, it says so and opens the recording device instead. The
     // result of the last open tried.
     int OpenCaptureSource();

@@ -87,7 +87,9 @@ struct MenuItem {
     std::string label;
     bool checked = false;
     bool separator = false;
-    bool radio = false; // one of a group of which exactly one is checked
+    bool radio = false;   // one of a group of which exactly one is checked
+    bool submenu = false; // opens a submenu, whose entries are set as it opens
+    bool enabled = true;
 };
 
 class WindowSystem {
@@ -135,6 +137,10 @@ public:
     virtual void InsertMenuEntry(int position, const MenuItem& item) = 0;
     virtual void RemoveMenuItem(int id) = 0;
     virtual void SetMenuCheck(int id, bool checked) = 0;
+    // The entries of the submenu of item `id` (an item inserted with `submenu`), in place of
+    // those it had. Each time the submenu opens, the window system first tells the window
+    // (MainWindow::OnSubmenuOpening), which sets them.
+    virtual void SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) = 0;
     virtual Point CursorPosition() const = 0;
     // Shows the menu with its bottom-left corner at `at` and waits for a choice: the chosen
     // item's identifier, or 0 when the menu was dismissed.

@@ -6,6 +6,7 @@
 // back once when the main window is destroyed.
 
 #include <cstdint>
+#include <string>
 
 namespace ondrel {
 
@@ -23,16 +24,22 @@ inline constexpr int IDM_OPTIONS = 113;
 // The two sources of sound, after the options in the menu.
 inline constexpr int IDM_SOURCE_RECORDING = 114;
 inline constexpr int IDM_SOURCE_PLAYING = 115;
+// The submenu of the programs playing now, and its items: one identifier per listed program.
+inline constexpr int IDM_SOURCE_PROGRAM = 116;
+inline constexpr int IDM_PROGRAM_FIRST = 120;
+inline constexpr int MaxListedPrograms = 40;
+inline constexpr int IDM_PROGRAM_LAST = IDM_PROGRAM_FIRST + MaxListedPrograms - 1;
 
 // Mode value meaning that no view is current.
 inline constexpr int NoView = -1;
 
-// What the program records: the default input device (a microphone, a line input), or what
-// the computer plays (the sound of the default output device). The values are those stored in
-// the settings file.
+// What the program records: the default input device (a microphone, a line input), what the
+// computer plays (the sound of the default output device), or what one program plays (the
+// program named by Settings::Program). The values are those stored in the settings file.
 enum class CaptureSource : int {
     RecordingDevice = 0,
     WhatIsPlaying = 1,
+    OneProgram = 2,
 };
 
 // Width and height in pixels of one view's client area.
@@ -69,6 +76,9 @@ struct Settings {
     ViewSize TraceSize;
     DigitalSettings Digital;
     CaptureSource Source = CaptureSource::RecordingDevice;
+    // The program whose sound is recorded with CaptureSource::OneProgram, by the name the sound
+    // system gives it (UTF-8); matched by name, so the same program is found after a restart.
+    std::string Program;
 };
 
 // The size pair that view `mode` keeps in `settings` (the three spectrum views share one), or

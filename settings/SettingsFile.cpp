@@ -27,19 +27,30 @@ void TransferSize(ViewSize& size, ProfileFile& file, std::string_view keyX, std:
     TransferInt(size.Height, file, "SIZE", keyY, direction);
 }
 
-// "CAPTURE" / "Source" is written only when it differs from the recording device, so a file
-// of a user who never chose another source holds exactly the keys above. Any stored value but
-// 1 (a number out of range, text, an empty value) means the recording device.
-void TransferSource(CaptureSource& source, ProfileFile& file, int direction) {
+// "CAPTURE" / "Source" is written only when it differs from the recording device, and
+// "Program" only with one program's sound, so a file of a user who never chose another source
+// holds exactly the keys above. Any stored value but 1, or 2 with a program named (a number out
+// of range, text, an empty value, 2 without a name), means the recording device.
+void TransferSource(CaptureSource& source, std::string& program, ProfileFile& file, int direction) {
     int value = static_cast<int>(source);
     if (direction == TransferLoad) {
         value = static_cast<int>(CaptureSource::RecordingDevice);
         TransferInt(value, file, "CAPTURE", "Source", direction);
-        source = value == static_cast<int>(CaptureSource::WhatIsPlaying)
-                     ? CaptureSource::WhatIsPlaying
-                     : CaptureSource::RecordingDevice;
-    } else if (source == CaptureSource::WhatIsPlaying) {
+        program = ProgramNameOf(file.Get("CAPTURE", "Program").value_or(""));
+        if (value == static_cast<int>(CaptureSource::WhatIsPlaying)) {
+            source = CaptureSource::WhatIsPlaying;
+        } else if (value == static_cast<int>(CaptureSource::OneProgram) && !program.empty()) {
+            source = CaptureSource::OneProgram;
+        } else {
+            source = CaptureSource::RecordingDevice;
+        }
+        return;
+    }
+    if (source == CaptureSource::WhatIsPlaying) {
         TransferInt(value, file, "CAPTURE", "Source", direction);
+    } else if (source == CaptureSource::OneProgram && !ProgramNameOf(program).empty()) {
+        TransferInt(value, file, "CAPTURE", "Source", direction);
+        file.Set("CAPTURE", "Program", ProgramNameOf(program));
     }
 }
 
@@ -68,6 +79,37 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& programFolder
         return folder / "Level.dat";
     }
     return {};
+}
+
+std::string ProgramNameOf(std::string_view text) {
+    std::string name;
+    for (const char c : text.substr(0, MaxProgramNameLength)) {
+        // A line break would end the line in the file; the other control characters show as
+        // nothing a user could recognise.
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
+            name += c;
+        }
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    name.erase(0, first);
+    name.erase(name.find_last_not_of(' ') + 1);
+    // A multi-byte character cut at the length limit is dropped whole.
+    size_t end = name.size();
+    size_t start = end;
+    while (start > 0 && (static_cast<unsigned char>(name[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(name[start - 1]);
+        const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (end - (start - 1) < length) {
+            name.erase(start - 1);
+        }
+    }
+    return name;
 }
 
 int ParseProfileInt(std::string_view text) {
@@ -145,6 +187,7 @@ void InitSettings(Settings& settings, const std::filesystem::path& settingsPath,
     settings.Digital.RightReversal = false;
     settings.Digital.ColorStyle = 0;
     settings.Source = CaptureSource::RecordingDevice;
+    settings.Program.clear();
 }
 
 bool TransferSettings(Settings& settings, const std::filesystem::path& settingsPath,
@@ -172,7 +215,7 @@ bool TransferSettings(Settings& settings, const std::filesystem::path& settingsP
     TransferBool(settings.Digital.LeftReversal, file, "DIGITAL", "LeftReversal", direction);
     TransferBool(settings.Digital.RightReversal, file, "DIGITAL", "RightReversal", direction);
     TransferInt(settings.Digital.ColorStyle, file, "DIGITAL", "ColorStyle", direction);
-    TransferSource(settings.Source, file, direction);
+    TransferSource(settings.Source, settings.Program, file, direction);
 
     if (direction == TransferLoad) {
         return true;

@@ -13,6 +13,7 @@
 #include "settings/Settings.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ondrel {
@@ -45,6 +46,14 @@ bool TransferSettings(Settings& settings, const std::filesystem::path& settingsP
 // missing key, or of the text "ERR", leaves `value` unchanged.
 void TransferInt(int& value, ProfileFile& file, std::string_view section, std::string_view key,
                  int direction);
+
+// The longest program name kept, in bytes of UTF-8.
+inline constexpr size_t MaxProgramNameLength = 200;
+
+// A program's name as it is stored and matched: without control characters (a line break would
+// end the line in the file) and surrounding spaces, at most MaxProgramNameLength bytes, never
+// ending in a cut character. Empty when nothing is left.
+std::string ProgramNameOf(std::string_view text);
 
 // The C library's wcstol rules for base 10, limited to the signed 32-bit range: leading white
 // space, an optional sign, digits up to the first non-digit; no digits give 0; a number beyond

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, MenuLayoutAfterExtending) {
     settings.MostTop = true;
     Create();
     EXPECT_EQ(system.MenuText(),
-              "101* 102 103 104 105 106 107 - 110* 112 113 - 114* 115 - 61456 - 61440 61472 - "
+              "101* 102 103 104 105 106 107 - 110* 112 113 - 114* 115 116 - 61456 - 61440 61472 - "
               "61536 ");
     EXPECT_TRUE(system.topMost);
 }
@@ -616,6 +616,179 @@ TEST_F(MainWindowTest, ARecordingDeviceLostWhileSwitchingLeavesTheWindowToTryAga
     Frame();
     main->OnDestroy();
     EXPECT_EQ(device->queued(), 0u);
+}
+
+// The submenu's entries as text: a checked item with '*', a disabled one in brackets.
+std::string EntriesText(const std::vector<MenuItem>& entries) {
+    std::string text;
+    for (const MenuItem& m : entries) {
+        text += m.enabled ? std::to_string(m.id) + ":" + m.label : "[" + m.label + "]";
+        text += m.checked ? "* " : " ";
+    }
+    return text;
+}
+
+TEST_F(MainWindowTest, TheProgramSubmenuListsThePlayingProgramsEachTimeItOpens) {
+    UseUiLanguage(UiLanguage::English);
+    Create();
+    const struct {
+        const char* what;
+        PlayingPrograms programs;
+        CaptureSource source;
+        const char* chosen;
+        std::string expected;
+    } cases[] = {
+        {"two programs, an ampersand escaped",
+         {ProgramSupport::Supported, {"Player", "Tom & Jerry"}},
+         CaptureSource::RecordingDevice,
+         "",
+         "120:Player 121:Tom && Jerry "},
+        {"the chosen one checked",
+         {ProgramSupport::Supported, {"Player", "Game"}},
+         CaptureSource::OneProgram,
+         "Game",
+         "120:Player 121:Game* "},
+        {"the chosen one listed while it plays nothing",
+         {ProgramSupport::Supported, {"Player"}},
+         CaptureSource::OneProgram,
+         "Game",
+         "120:Player 121:Game* "},
+        {"the chosen name unchecked while another source records",
+         {ProgramSupport::Supported, {"Game"}},
+         CaptureSource::WhatIsPlaying,
+         "Game",
+         "120:Game "},
+        {"nothing playing",
+         {ProgramSupport::Supported, {}},
+         CaptureSource::RecordingDevice,
+         "",
+         "[No program is playing] "},
+        {"nothing playing, one chosen",
+         {ProgramSupport::Supported, {}},
+         CaptureSource::OneProgram,
+         "Game",
+         "[No program is playing] 120:Game* "},
+        {"an older Windows",
+         {ProgramSupport::OlderWindows, {"Player"}},
+         CaptureSource::RecordingDevice,
+         "",
+         "[Not available on this version of Windows (Windows 11 or later is needed)] "},
+        {"a device of a file",
+         {},
+         CaptureSource::RecordingDevice,
+         "",
+         "[Not available with this source] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->programs = c.programs;
+        settings.Source = c.source;
+        settings.Program = c.chosen;
+        const int lists = device->listCount;
+        EXPECT_EQ(EntriesText(system.OpenSubmenu(IDM_SOURCE_PROGRAM)), c.expected);
+        EXPECT_EQ(device->listCount, lists + 1) << "asked again at every opening";
+    }
+
+    // More programs than identifiers: the first ones, and the chosen one in the last place.
+    device->programs = {ProgramSupport::Supported, {}};
+    settings.Source = CaptureSource::OneProgram;
+    for (int i = 0; i < MaxListedPrograms + 5; ++i) {
+        device->programs.names.push_back(std::to_string(i) + "p");
+    }
+    settings.Program = "late";
+    const std::vector<MenuItem>& entries = system.OpenSubmenu(IDM_SOURCE_PROGRAM);
+    ASSERT_EQ(entries.size(), static_cast<size_t>(MaxListedPrograms));
+    EXPECT_EQ(entries.back().id, IDM_PROGRAM_LAST);
+    EXPECT_EQ(entries.back().label, "late");
+    EXPECT_TRUE(entries.back().checked);
+    UseUiLanguage(UiLanguage::Japanese);
+}
+
+TEST_F(MainWindowTest, ChoosingAProgramRecordsItAndTheThreeSourcesAreOneChoice) {
+    Create();
+    device->programs = {ProgramSupport::Supported, {"Player", "Game"}};
+    system.OpenSubmenu(IDM_SOURCE_PROGRAM);
+    device->programs.names = {"Game"}; // the list changes while the menu is open
+    main->OnSystemCommand(IDM_PROGRAM_FIRST + 1);
+    EXPECT_EQ(settings.Source, CaptureSource::OneProgram);
+    EXPECT_EQ(settings.Program, "Game") << "the item listed at the opening";
+    EXPECT_EQ(device->selected, CaptureSource::OneProgram);
+    EXPECT_EQ(device->selectedProgram, "Game");
+    EXPECT_TRUE(device->started());
+    EXPECT_TRUE(system.Checked(IDM_SOURCE_PROGRAM));
+    EXPECT_FALSE(system.Checked(IDM_SOURCE_PLAYING));
+    EXPECT_FALSE(system.Checked(IDM_SOURCE_RECORDING));
+    Frame();
+
+    // An identifier the last listing did not give changes nothing.
+    const int opens = device->openCount;
+    main->OnSystemCommand(IDM_PROGRAM_FIRST + 5);
+    EXPECT_EQ(device->openCount, opens);
+    EXPECT_EQ(settings.Program, "Game");
+
+    main->OnSystemCommand(IDM_SOURCE_PLAYING);
+    EXPECT_FALSE(system.Checked(IDM_SOURCE_PROGRAM));
+    EXPECT_TRUE(system.Checked(IDM_SOURCE_PLAYING));
+
+    // Stored and found again at the next start.
+    main->OnSystemCommand(IDM_PROGRAM_FIRST);
+    main->OnDestroy();
+    Settings loaded;
+    InitSettings(loaded, path, 1080);
+    TransferSettings(loaded, path, TransferLoad);
+    EXPECT_EQ(loaded.Source, CaptureSource::OneProgram);
+    EXPECT_EQ(loaded.Program, "Player");
+    settings = loaded;
+    system = RecordingWindowSystem();
+    Create();
+    EXPECT_EQ(device->selected, CaptureSource::OneProgram);
+    EXPECT_EQ(device->selectedProgram, "Player");
+    EXPECT_TRUE(system.Checked(IDM_SOURCE_PROGRAM));
+}
+
+TEST_F(MainWindowTest, AProgramThatCannotBeRecordedFallsBackToWhatIsPlayingThenTheDevice) {
+    const struct {
+        const char* what;
+        int playingResult;
+        CaptureSource recorded;
+        size_t messages;
+    } cases[] = {
+        {"what is playing records", CaptureOk, CaptureSource::WhatIsPlaying, 1},
+        {"neither records", CaptureNoDriver, CaptureSource::RecordingDevice, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // At start.
+        system = RecordingWindowSystem();
+        settings.Source = CaptureSource::OneProgram;
+        settings.Program = "Game";
+        main.reset();
+        device = std::make_unique<ScriptedCaptureDevice>(CaptureOk, c.playingResult);
+        device->programOpenResult = CaptureNotSupported;
+        main = std::make_unique<MainWindow>(settings, path, window, *device, system);
+        system.window = main.get();
+        ASSERT_TRUE(main->OnCreate());
+        ASSERT_EQ(system.messages.size(), c.messages);
+        EXPECT_EQ(system.messages[0], ProgramCaptureErrorMessage());
+        EXPECT_EQ(settings.Source, c.recorded);
+        EXPECT_EQ(device->selected, c.recorded);
+        EXPECT_FALSE(system.Checked(IDM_SOURCE_PROGRAM));
+        EXPECT_TRUE(system.Checked(c.recorded == CaptureSource::WhatIsPlaying
+                                       ? IDM_SOURCE_PLAYING
+                                       : IDM_SOURCE_RECORDING));
+        EXPECT_TRUE(device->started());
+
+        // Chosen while running.
+        system.messages.clear();
+        device->programs = {ProgramSupport::Supported, {"Game"}};
+        system.OpenSubmenu(IDM_SOURCE_PROGRAM);
+        main->OnSystemCommand(IDM_PROGRAM_FIRST);
+        EXPECT_EQ(system.messages.size(), c.messages);
+        EXPECT_EQ(settings.Source, c.recorded);
+        EXPECT_FALSE(system.Checked(IDM_SOURCE_PROGRAM));
+        EXPECT_TRUE(device->started());
+        EXPECT_EQ(system.quits, 0);
+    }
 }
 
 TEST(WindowPlacement, AWindowNoScreenShowsGoesOntoTheNearestScreenAndAnyOtherStays) {

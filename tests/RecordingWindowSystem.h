@@ -7,6 +7,7 @@
 #include "app/WindowSystem.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ public:
     PixelMemory* frameMemory = nullptr; // what FrameMemory hands out
     int quits = 0;
     // The platform's standard window menu.
+    std::map<int, std::vector<MenuItem>> submenus; // as last set, by the item they belong to
     std::vector<MenuItem> menu = {{CommandRestore, "Restore"},   {CommandMove, "Move"},
                                   {CommandSize, "Size"},         {CommandMinimize, "Minimize"},
                                   {CommandMaximize, "Maximize"}, {0, "", false, true},
@@ -118,6 +120,14 @@ public:
                 m.checked = checked;
             }
         }
+    }
+    void SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) override {
+        submenus[id] = entries;
+    }
+    // Opens the submenu of item `id` as the window system would: the window sets its entries.
+    const std::vector<MenuItem>& OpenSubmenu(int id) {
+        window->OnSubmenuOpening(id);
+        return submenus[id];
     }
     Point CursorPosition() const override { return Point{300, 400}; }
     int TrackPopupMenu(Point at) override {

@@ -126,7 +126,7 @@ TEST_F(SettingsFileTest, SaveWritesExactlyTheStoredKeysInOrder) {
     EXPECT_EQ(again.AnalogSize, (ViewSize{240, 60}));
 }
 
-TEST_F(SettingsFileTest, SourceIsStoredOnlyWhenItIsWhatIsPlaying) {
+TEST_F(SettingsFileTest, SourceIsStoredOnlyWhenItIsAnotherThanTheRecordingDevice) {
     Settings s = Load();
     EXPECT_EQ(s.Source, CaptureSource::RecordingDevice);
     ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
@@ -138,22 +138,73 @@ TEST_F(SettingsFileTest, SourceIsStoredOnlyWhenItIsWhatIsPlaying) {
     EXPECT_EQ(saved.substr(saved.find("ColorStyle=0\n")), "ColorStyle=0\n[CAPTURE]\nSource=1\n");
     EXPECT_EQ(Load().Source, CaptureSource::WhatIsPlaying);
 
-    // An edited file: only 1 means what is playing; nothing else may pick it or break the load.
+    s.Source = CaptureSource::OneProgram;
+    s.Program = " Music Player\n";
+    ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
+    const std::string program = Saved();
+    EXPECT_EQ(program.substr(program.find("ColorStyle=0\n")),
+              "ColorStyle=0\n[CAPTURE]\nSource=2\nProgram=Music Player\n");
+    EXPECT_EQ(Load().Source, CaptureSource::OneProgram);
+    EXPECT_EQ(Load().Program, "Music Player");
+
+    // A program named nothing is no program: the recording device, as with nothing chosen.
+    s.Program = "\t ";
+    ASSERT_TRUE(TransferSettings(s, path_, TransferSave));
+    EXPECT_EQ(Saved().find("CAPTURE"), std::string::npos);
+
+    // An edited file: only 1 means what is playing, only 2 with a name one program; nothing else
+    // may pick them or break the load.
     const struct {
-        const char* value;
+        const char* text;
         CaptureSource expected;
+        const char* program;
     } cases[] = {
-        {"1", CaptureSource::WhatIsPlaying},   {" +1x", CaptureSource::WhatIsPlaying},
-        {"0", CaptureSource::RecordingDevice}, {"-1", CaptureSource::RecordingDevice},
-        {"2", CaptureSource::RecordingDevice}, {"x", CaptureSource::RecordingDevice},
-        {"", CaptureSource::RecordingDevice},  {"4294967297", CaptureSource::RecordingDevice},
+        {"Source=1", CaptureSource::WhatIsPlaying, ""},
+        {"Source= +1x", CaptureSource::WhatIsPlaying, ""},
+        {"Source=0", CaptureSource::RecordingDevice, ""},
+        {"Source=-1", CaptureSource::RecordingDevice, ""},
+        {"Source=2", CaptureSource::RecordingDevice, ""},
+        {"Source=2\nProgram=", CaptureSource::RecordingDevice, ""},
+        {"Source=2\nProgram=   ", CaptureSource::RecordingDevice, ""},
+        {"Source=2\nProgram=Player", CaptureSource::OneProgram, "Player"},
+        {"Program=Player\nSource=2", CaptureSource::OneProgram, "Player"},
+        {"Source=2\nProgram=\x01Pla\x7Fyer\x02", CaptureSource::OneProgram, "Player"},
+        {"Source=3\nProgram=Player", CaptureSource::RecordingDevice, "Player"},
+        {"Source=1\nProgram=Player", CaptureSource::WhatIsPlaying, "Player"},
+        {"Source=x", CaptureSource::RecordingDevice, ""},
+        {"Source=", CaptureSource::RecordingDevice, ""},
+        {"Source=4294967297", CaptureSource::RecordingDevice, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value);
-        Write(std::string("[CAPTURE]\nSource=") + c.value + "\n");
+        SCOPED_TRACE(c.text);
+        Write(std::string("[CAPTURE]\n") + c.text + "\n");
         Settings loaded = Load();
         EXPECT_EQ(loaded.Source, c.expected);
+        EXPECT_EQ(loaded.Program, c.program);
         EXPECT_EQ(loaded.Mode, IDM_DECIBEL);
+    }
+}
+
+TEST(ProgramName, KeepsWhatAUserRecognisesAndNeverACutCharacter) {
+    const std::string japanese = "音楽プレーヤー"; // 3 bytes a character
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"  Firefox  ", "Firefox"},
+        {"a\r\nb\tc", "abc"},
+        {"\n\n", ""},
+        {japanese, japanese},
+        {std::string(MaxProgramNameLength, 'x') + "yz", std::string(MaxProgramNameLength, 'x')},
+        // 199 bytes of 'x', then a character of 3 bytes cut after its first: dropped whole.
+        {std::string(MaxProgramNameLength - 1, 'x') + "音",
+         std::string(MaxProgramNameLength - 1, 'x')},
+        {std::string(MaxProgramNameLength - 3, 'x') + "音",
+         std::string(MaxProgramNameLength - 3, 'x') + "音"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ProgramNameOf(c.text), c.expected);
     }
 }
 

@@ -17,6 +17,9 @@
 #include "settings/Settings.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ondrel {
 
@@ -30,6 +33,8 @@ inline constexpr int CaptureAllocated = 4;
 inline constexpr int CaptureNoDriver = 6;
 inline constexpr int CaptureNoMemory = 7;
 inline constexpr int CaptureBadFormat = 32;
+// One program's sound cannot be recorded here (no waveform-audio code stands for it).
+inline constexpr int CaptureNotSupported = 1000;
 
 // One buffer's header: the data pointer is the only field the frame pipeline reads.
 struct CaptureHeader {
@@ -38,6 +43,20 @@ struct CaptureHeader {
     uint32_t bytesRecorded = 0; // bytes it filled; the program does not rely on it
     uint32_t flags = 0;
     bool prepared = false;
+};
+
+// Whether a device can record one program's sound.
+enum class ProgramSupport {
+    Supported,
+    OlderWindows,  // a version of Windows before process capture (build 20348)
+    NotThisDevice, // a device that records something else (a file)
+};
+
+// The programs playing now, offered for recording one program's sound.
+struct PlayingPrograms {
+    ProgramSupport support = ProgramSupport::NotThisDevice;
+    // The names of the programs playing, each once, in the order to show them.
+    std::vector<std::string> names;
 };
 
 class CaptureDevice;
@@ -55,7 +74,14 @@ public:
     // What the next Open records. A device that can record only one thing (a WAV file)
     // records it whatever is selected.
     virtual void SelectSource(CaptureSource source) { (void)source; }
-    // Opens the device for the fixed format; CaptureOk or an error code.
+    // The program whose sound the next Open records with CaptureSource::OneProgram, by name.
+    // While no program of that name plays, the device records silence, and it takes up the
+    // program's sound, all of its streams together, whenever it plays again.
+    virtual void SelectProgram(std::string_view name) { (void)name; }
+    // The programs playing now, asked of the sound system each time; GUI thread.
+    virtual PlayingPrograms ListPlayingPrograms() { return {}; }
+    // Opens the device for the fixed format; CaptureOk or an error code. A device that cannot
+    // record one program's sound answers CaptureNotSupported for CaptureSource::OneProgram.
     virtual int Open(CaptureTarget& target) = 0;
     virtual void Prepare(CaptureHeader& header) = 0;
     virtual void AddBuffer(CaptureHeader& header) = 0;

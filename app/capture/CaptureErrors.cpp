@@ -47,4 +47,13 @@ const char* PlaybackCaptureErrorMessage() {
                    "録音デバイスからの録音に切り替えます。"));
 }
 
+const char* ProgramCaptureErrorMessage() {
+    // "One program's sound cannot be recorded: this system cannot record the sound of a single
+    // program. Switching to recording what is playing."
+    return Translated(
+        SourceText("エラーが発生しました。\n\nエラー内容：プログラムの音を録音できません。\n"
+                   "この環境では、一つのプログラムの音だけを録音することはできません。\n\n"
+                   "再生中の音の録音に切り替えます。"));
+}
+
 } // namespace ondrel

@@ -4,6 +4,7 @@
 #include "app/capture/QueuedCaptureDevice.h"
 
 #include <cstddef>
+#include <string>
 
 namespace ondrel {
 
@@ -15,6 +16,11 @@ public:
         : openResult(recordingResult), playingOpenResult(playingResult) {}
 
     void SelectSource(CaptureSource source) override { selected = source; }
+    void SelectProgram(std::string_view name) override { selectedProgram = name; }
+    PlayingPrograms ListPlayingPrograms() override {
+        ++listCount;
+        return programs;
+    }
     void AddBuffer(CaptureHeader& header) override {
         ++addCount;
         for (size_t i = 0; i < CaptureZeroedBytes; ++i) {
@@ -37,8 +43,13 @@ public:
     // What Open returns for each source; a test may change them between opens.
     int openResult;
     int playingOpenResult;
+    int programOpenResult = CaptureOk;
+    // What ListPlayingPrograms answers.
+    PlayingPrograms programs{ProgramSupport::Supported, {}};
     CaptureSource selected = CaptureSource::RecordingDevice;
+    std::string selectedProgram;
     int openCount = 0;
+    int listCount = 0;
     int addCount = 0;
     int addedDirty = 0; // buffers added whose first 2058 bytes were not all zero
     int prepareCount = 0;
@@ -47,7 +58,14 @@ public:
 protected:
     int OpenResult() override {
         ++openCount;
-        return selected == CaptureSource::WhatIsPlaying ? playingOpenResult : openResult;
+        switch (selected) {
+        case CaptureSource::WhatIsPlaying:
+            return playingOpenResult;
+        case CaptureSource::OneProgram:
+            return programOpenResult;
+        default:
+            return openResult;
+        }
     }
 };
 

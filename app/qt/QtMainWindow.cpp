@@ -261,12 +261,34 @@ Point QtMainWindow::CursorPosition() const {
     return Point{p.x(), p.y()};
 }
 
-int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
-    QMenu menu(this);
+void QtMainWindow::SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) {
+    if (openingSubmenu_ != nullptr && id == openingSubmenuId_) {
+        openingSubmenu_->clear();
+        AddMenuActions(*openingSubmenu_, entries);
+    }
+}
+
+void QtMainWindow::AddMenuActions(QMenu& menu, const std::vector<MenuItem>& items) {
     QActionGroup* radioGroup = nullptr; // consecutive radio items, drawn as one choice
-    for (const MenuItem& item : menu_) {
+    for (const MenuItem& item : items) {
         if (item.separator) {
             menu.addSeparator();
+            radioGroup = nullptr;
+            continue;
+        }
+        if (item.submenu) {
+            QMenu* submenu = menu.addMenu(QString::fromUtf8(item.label));
+            submenu->menuAction()->setCheckable(true);
+            submenu->menuAction()->setChecked(item.checked);
+            const int id = item.id;
+            connect(submenu, &QMenu::aboutToShow, this, [this, submenu, id] {
+                openingSubmenu_ = submenu;
+                openingSubmenuId_ = id;
+                if (logic_ != nullptr) {
+                    logic_->OnSubmenuOpening(id);
+                }
+                openingSubmenu_ = nullptr;
+            });
             radioGroup = nullptr;
             continue;
         }
@@ -275,6 +297,7 @@ int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
         const bool program = item.id >= IDM_DECIBEL && item.id < CommandSize;
         action->setCheckable(program && item.id != IDM_OPTIONS);
         action->setChecked(item.checked);
+        action->setEnabled(item.enabled);
         if (item.radio) {
             if (radioGroup == nullptr) {
                 radioGroup = new QActionGroup(&menu);
@@ -287,6 +310,11 @@ int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
             action->setEnabled(!isMinimized());
         }
     }
+}
+
+int QtMainWindow::ShowMenu(QPoint at, bool bottomAligned) {
+    QMenu menu(this);
+    AddMenuActions(menu, menu_);
     const QPoint topLeft = bottomAligned ? at - QPoint(0, menu.sizeHint().height()) : at;
     QAction* chosen = menu.exec(topLeft);
     return chosen != nullptr ? chosen->data().toInt() : 0;

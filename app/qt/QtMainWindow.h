@@ -54,6 +54,7 @@ public:
     void InsertMenuEntry(int position, const MenuItem& item) override;
     void RemoveMenuItem(int id) override;
     void SetMenuCheck(int id, bool checked) override;
+    void SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) override;
     Point CursorPosition() const override;
     int TrackPopupMenu(Point at) override;
     void SetMoveCursor() override;
@@ -97,6 +98,9 @@ private:
     void UpdateSizeHints();
     Qt::Edges SizingEdgesAt(QPoint position) const;
     int ShowMenu(QPoint topLeft, bool bottomAligned);
+    // Adds `items` to `menu` as actions, consecutive radio items as one group; the submenus
+    // ask the window for their entries as they open.
+    void AddMenuActions(QMenu& menu, const std::vector<MenuItem>& items);
 
     MainWindow* logic_ = nullptr;
     std::function<void()> showOptions_;
@@ -107,6 +111,9 @@ private:
     bool wasMaximized_ = false;
     WindowSizing sizing_{*this};
     std::vector<MenuItem> menu_;
+    // The submenu showing now and the item it belongs to, while SetSubmenuEntries may fill it.
+    QMenu* openingSubmenu_ = nullptr;
+    int openingSubmenuId_ = 0;
     // What the window shows: the copied picture itself, read at the paint; a translucent
     // window (a compositor runs) shows it with black as glass, converted as it is put.
     bool translucent_ = false;

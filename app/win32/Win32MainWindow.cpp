@@ -199,6 +199,13 @@ LRESULT Win32MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         logic.OnSystemCommand(static_cast<int>(wParam));
         return DefWindowProcW(window_, message, wParam, lParam);
+    case WM_INITMENUPOPUP:
+        for (const Submenu& submenu : submenus_) {
+            if (submenu.menu == reinterpret_cast<HMENU>(wParam)) {
+                logic.OnSubmenuOpening(submenu.id);
+            }
+        }
+        return DefWindowProcW(window_, message, wParam, lParam);
     case WM_LBUTTONDOWN:
         logic.OnLeftButtonDown();
         return 0;
@@ -448,7 +455,10 @@ void Win32MainWindow::PostQuit() {
     PostQuitMessage(0);
 }
 
-void Win32MainWindow::InsertMenuEntry(int position, const MenuItem& item) {
+namespace {
+
+// Inserts `item` into `menu` at `position`; with `submenu`, as the item that opens it.
+void InsertItem(HMENU menu, UINT position, const MenuItem& item, HMENU submenu) {
     const std::wstring label = WideOf(item.label);
     MENUITEMINFOW info{};
     info.cbSize = sizeof info; // 80 on 64-bit Windows (48 on 32-bit)
@@ -457,10 +467,26 @@ void Win32MainWindow::InsertMenuEntry(int position, const MenuItem& item) {
     if (item.radio) {
         info.fType |= MFT_RADIOCHECK; // drawn as the one choice of its group
     }
-    info.fState = item.checked ? MFS_CHECKED : MFS_UNCHECKED;
+    info.fState =
+        (item.checked ? MFS_CHECKED : MFS_UNCHECKED) | (item.enabled ? MFS_ENABLED : MFS_DISABLED);
     info.wID = static_cast<UINT>(item.id);
     info.dwTypeData = item.separator ? nullptr : const_cast<wchar_t*>(label.c_str());
-    InsertMenuItemW(GetSystemMenu(window_, FALSE), static_cast<UINT>(position), TRUE, &info);
+    if (submenu != nullptr) {
+        info.fMask |= MIIM_SUBMENU;
+        info.hSubMenu = submenu;
+    }
+    InsertMenuItemW(menu, position, TRUE, &info);
+}
+
+} // namespace
+
+void Win32MainWindow::InsertMenuEntry(int position, const MenuItem& item) {
+    HMENU submenu = nullptr;
+    if (item.submenu) {
+        submenu = CreatePopupMenu();
+        submenus_.push_back(Submenu{item.id, submenu});
+    }
+    InsertItem(GetSystemMenu(window_, FALSE), static_cast<UINT>(position), item, submenu);
 }
 
 void Win32MainWindow::RemoveMenuItem(int id) {
@@ -472,7 +498,36 @@ void Win32MainWindow::SetMenuCheck(int id, bool checked) {
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE;
     info.fState = checked ? MFS_CHECKED : MFS_UNCHECKED;
-    SetMenuItemInfoW(GetSystemMenu(window_, FALSE), static_cast<UINT>(id), FALSE, &info);
+    HMENU menu = GetSystemMenu(window_, FALSE);
+    for (const Submenu& submenu : submenus_) {
+        if (submenu.id != id) {
+            continue;
+        }
+        // An item that opens a submenu is found by its position: a search by identifier
+        // looks into the submenus.
+        for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+            if (GetSubMenu(menu, i) == submenu.menu) {
+                SetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+            }
+        }
+        return;
+    }
+    SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
+}
+
+void Win32MainWindow::SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) {
+    for (const Submenu& submenu : submenus_) {
+        if (submenu.id != id) {
+            continue;
+        }
+        while (GetMenuItemCount(submenu.menu) > 0) {
+            DeleteMenu(submenu.menu, 0, MF_BYPOSITION);
+        }
+        UINT position = 0;
+        for (const MenuItem& entry : entries) {
+            InsertItem(submenu.menu, position++, entry, nullptr);
+        }
+    }
 }
 
 Point Win32MainWindow::CursorPosition() const {

@@ -60,6 +60,7 @@ public:
     void InsertMenuEntry(int position, const MenuItem& item) override;
     void RemoveMenuItem(int id) override;
     void SetMenuCheck(int id, bool checked) override;
+    void SetSubmenuEntries(int id, const std::vector<MenuItem>& entries) override;
     Point CursorPosition() const override;
     int TrackPopupMenu(Point at) override;
     void SetMoveCursor() override;
@@ -80,6 +81,12 @@ private:
     HWND window_ = nullptr;
     OptionsWindow* options_ = nullptr;
     HDC windowDC_ = nullptr;
+    // The submenus of the window menu and the items they belong to; the window menu owns them.
+    struct Submenu {
+        int id = 0;
+        HMENU menu = nullptr;
+    };
+    std::vector<Submenu> submenus_;
     BITMAPINFO pictureInfo_{};
     bool composed_ = false;        // the desktop composes: the picture's alpha is seen
     std::vector<uint32_t> scaled_; // the picture at a display scale above 1

@@ -435,6 +435,9 @@ int PipeWireCaptureDevice::Open(CaptureTarget& target) {
     if (c.loop == nullptr || c.retry == nullptr || c.filledEvent == nullptr) {
         return CaptureNoMemory;
     }
+    if (source_ == CaptureSource::OneProgram) {
+        return CaptureNotSupported;
+    }
     c.source = source_;
     c.running = false;
     c.readyCount = 0;

@@ -396,6 +396,9 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     if (!c.loop.valid()) {
         return CaptureNoMemory;
     }
+    if (source_ == CaptureSource::OneProgram) {
+        return CaptureNotSupported;
+    }
     c.source = source_;
     c.running = false;
     c.readyCount = 0;

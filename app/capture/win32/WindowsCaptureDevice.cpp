@@ -14,6 +14,10 @@ void WindowsCaptureDevice::SetWindow(HWND window) {
 }
 
 int WindowsCaptureDevice::Open(CaptureTarget& target) {
+    if (source_ == CaptureSource::OneProgram) {
+        opened_ = nullptr;
+        return CaptureNotSupported;
+    }
     CaptureDevice& device = source_ == CaptureSource::WhatIsPlaying
                                 ? static_cast<CaptureDevice&>(playing_)
                                 : static_cast<CaptureDevice&>(recording_);
