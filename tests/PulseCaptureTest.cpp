@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -66,7 +67,7 @@ protected:
 
     // A tone at bin k (k × 22050 / 512 Hz), half scale, on the left only, 20 s unless told.
     std::string Tone(int k, double seconds = 20) {
-        const std::string path = (folder.path() / "tone.raw").string();
+        const std::string path = (folder.path() / ("tone" + std::to_string(k) + ".raw")).string();
         std::ofstream out(path, std::ios::binary);
         for (int i = 0; i < static_cast<int>(seconds * 22050); ++i) {
             const auto v = static_cast<int16_t>(16384 * std::sin(2 * M_PI * k * i / 512.0));
@@ -324,6 +325,76 @@ TEST_P(PulseCaptureTest, OneWakeUpPerBufferAndNoBufferAtRestUntilSoundComes) {
     EXPECT_GE(device.buffers - buffers, 2 * 30) << "the tone's buffers were kept back";
     EXPECT_LE(wakeUps, (device.buffers - buffers) * 5 / 4 + 2) << "woken more than per buffer";
     main.OnDestroy();
+}
+
+TEST_P(PulseCaptureTest, OneProgramsSoundOnlyAllOfItsStreamsAndAgainWhenItComesBack) {
+    pid_t a = server.PlayAs("Player A", Tone(10));
+    pid_t b = server.PlayAs("Player B", Tone(30));
+    SoundServerCaptureDevice device{GetParam().servers};
+
+    // The menu lists both players by name, as soon as the server knows them.
+    auto listed = [&device] {
+        const PlayingPrograms playing = device.ListPlayingPrograms();
+        EXPECT_EQ(playing.support, ProgramSupport::Supported);
+        const auto& names = playing.names;
+        return std::count(names.begin(), names.end(), "Player A") == 1 &&
+               std::count(names.begin(), names.end(), "Player B") == 1;
+    };
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    while (!listed() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(listed());
+
+    Analyser analyser;
+    CaptureBuffers buffers;
+    device.SelectSource(CaptureSource::OneProgram);
+    device.SelectProgram("Player A");
+    ASSERT_EQ(buffers.OpenCapture(device, analyser), CaptureOk);
+    EXPECT_EQ(device.native(), Native());
+    device.Start();
+    // A tone at bin k shows around it (the transform leaks a few percent a bin further): loud
+    // there, while another tone's bins stay dark.
+    auto near = [&analyser](size_t k) {
+        return std::max({analyser.At(k - 1), analyser.At(k), analyser.At(k + 1)});
+    };
+    auto loud = [&near](size_t k) { return near(k) > 30; };
+    auto dark = [&near](size_t k) { return near(k) < 6; };
+    Pump(device, 4.0, [&] { return loud(10); });
+    ASSERT_TRUE(loud(10)) << "Player A is not heard: " << near(10) << ", frames "
+                          << analyser.frames;
+    Pump(device, 0.5, [] { return false; });
+    EXPECT_TRUE(loud(10));
+    EXPECT_TRUE(dark(30)) << "Player B is heard: " << near(30);
+
+    // A second stream of the same program: both of its tones, summed.
+    pid_t a2 = server.PlayAs("Player A", Tone(50));
+    Pump(device, 4.0, [&] { return loud(10) && loud(50); });
+    EXPECT_TRUE(loud(10) && loud(50)) << near(10) << " " << near(50);
+    EXPECT_TRUE(dark(30));
+
+    // The program ends: the views fall silent (frames go on), and a third program that starts
+    // meanwhile is not recorded.
+    test::SoundServer::End(a);
+    test::SoundServer::End(a2);
+    pid_t c = server.PlayAs("Player C", Tone(20));
+    Pump(device, 3.0, [&] { return dark(10) && dark(50); });
+    EXPECT_TRUE(dark(10) && dark(50)) << near(10) << " " << near(50);
+    const int before = analyser.frames;
+    Pump(device, 1.0, [] { return false; });
+    EXPECT_GT(analyser.frames - before, 10) << "no silence while the program plays nothing";
+    EXPECT_TRUE(dark(20)) << "Player C is heard: " << near(20);
+    EXPECT_TRUE(dark(30));
+
+    // The program plays again, in a new stream: heard without a new choice.
+    a = server.PlayAs("Player A", Tone(40));
+    Pump(device, 4.0, [&] { return loud(40); });
+    EXPECT_TRUE(loud(40)) << "Player A's new stream is not heard";
+    EXPECT_TRUE(dark(20));
+    buffers.FreeCaptureBuffers(device);
+    for (pid_t* player : {&a, &b, &c}) {
+        test::SoundServer::End(*player);
+    }
 }
 
 TEST_P(PulseCaptureTest, OpenErrorsMapToTheDeviceCodes) {

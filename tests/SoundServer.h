@@ -77,6 +77,14 @@ public:
                      false);
     }
 
+    // The same into the default sink, as a program that calls itself `program` (its
+    // application.name).
+    pid_t PlayAs(const std::string& program, const std::string& path) {
+        return Spawn({"pacat", "--playback", "--client-name=" + program, "--format=s16le",
+                      "--rate=22050", "--channels=2", "--latency-msec=20", path},
+                     false);
+    }
+
     // Adds another null sink like the first, once the server lists it.
     bool AddSink(const std::string& name) {
         const std::string load =

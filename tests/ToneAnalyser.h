@@ -2,7 +2,7 @@
 
 // A capture target for tests of real capture devices: each buffer is requeued and analysed as
 // the frame pipeline would (sine window, transform); it counts frames and keeps the index of
-// the largest left coefficient of the last one, and its size.
+// the largest left coefficient of the last one, and its size, and the sizes of all of them.
 
 #include "app/capture/CaptureBuffers.h"
 #include "dsp/ChannelAnalysis.h"
@@ -19,7 +19,7 @@ public:
         SampleBlock block;
         ConvertCaptureBuffer(header.data, 100, block);
         RequeueCaptureBuffer(device, header);
-        ChannelData left, right;
+        ChannelData right;
         AnalyzeBlock(block, true, window_, left, right);
         peak = 0;
         for (size_t k = 1; k < left.size(); ++k) {
@@ -31,6 +31,8 @@ public:
         levels.push_back(level);
         ++frames;
     }
+    // The size of the last frame's left coefficient at bin `k`.
+    double At(size_t k) const { return std::fabs(left[k]); }
     int frames = 0;
     std::vector<double> levels; // of every frame
     size_t peak = 0;
@@ -38,6 +40,7 @@ public:
 
 private:
     SineWindowTable window_;
+    ChannelData left{};
 };
 
 } // namespace ondrel::test

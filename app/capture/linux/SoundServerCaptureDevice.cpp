@@ -35,6 +35,23 @@ void SoundServerCaptureDevice::SelectSource(CaptureSource source) {
     pulse_.SelectSource(source);
 }
 
+void SoundServerCaptureDevice::SelectProgram(std::string_view name) {
+    pipewire_.SelectProgram(name);
+    pulse_.SelectProgram(name);
+}
+
+PlayingPrograms SoundServerCaptureDevice::ListPlayingPrograms() {
+    // The server recorded from, or the one the next Open would choose.
+    if (open_ == &pulse_ || servers_ == Servers::PulseAudioOnly) {
+        return pulse_.ListPlayingPrograms();
+    }
+    PlayingPrograms playing{ProgramSupport::Supported, {}};
+    if (pipewire_.ListPrograms(playing.names)) {
+        return playing;
+    }
+    return pulse_.ListPlayingPrograms();
+}
+
 int SoundServerCaptureDevice::Open(CaptureTarget& target) {
     if (open_ != nullptr) {
         return CaptureAllocated;

@@ -27,6 +27,8 @@ public:
     SoundServerCaptureDevice& operator=(const SoundServerCaptureDevice&) = delete;
 
     void SelectSource(CaptureSource source) override;
+    void SelectProgram(std::string_view name) override;
+    PlayingPrograms ListPlayingPrograms() override;
     // PipeWire first; where it does not answer, or fails, PulseAudio, whose answer is then
     // the result.
     int Open(CaptureTarget& target) override;

@@ -1,17 +1,22 @@
 #include "app/capture/pipewire/PipeWireCaptureDevice.h"
 
 #include "app/capture/BufferGatherer.h"
+#include "app/capture/StreamMixer.h"
+#include "settings/SettingsFile.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <time.h>
+#include <vector>
 
 namespace ondrel {
 namespace {
@@ -37,6 +42,35 @@ uint64_t NowMicroseconds() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000u +
            static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+// While one program is recorded and none of its streams gives sound, silence is put in its place
+// at this interval, so that the views fall silent (until the program holds the device at rest).
+constexpr long QuietTickNanoseconds = 2 * BufferMicroseconds * 1000;
+
+// The playback streams of the programs, by the media class PipeWire gives them.
+constexpr char ProgramStreamClass[] = "Stream/Output/Audio";
+
+// The name a user knows a playback stream's program by: the application's name, else its
+// executable's, else the stream's own node name.
+std::string ProgramNameOfNode(const spa_dict* props) {
+    for (const char* key : {PW_KEY_APP_NAME, PW_KEY_APP_PROCESS_BINARY, PW_KEY_NODE_NAME}) {
+        if (const char* value = spa_dict_lookup(props, key)) {
+            std::string name = ProgramNameOf(value);
+            if (!name.empty()) {
+                return name;
+            }
+        }
+    }
+    return {};
+}
+
+bool IsProgramStream(const char* type, const spa_dict* props) {
+    if (props == nullptr || std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) {
+        return false;
+    }
+    const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
+    return mediaClass != nullptr && std::strcmp(mediaClass, ProgramStreamClass) == 0;
 }
 
 void InitPipeWireOnce() {
@@ -75,6 +109,28 @@ struct PipeWireCaptureDevice::Connection {
 
     BufferGatherer buffers; // GUI thread
 
+    // One program's sound: a stream of ours linked to each playback stream of the program,
+    // found and followed through the registry as the program opens and closes them, their
+    // sound summed on the data thread.
+    enum SlotState : int { SlotFree, SlotJoining, SlotMixed, SlotLeaving };
+    struct ProgramStream {
+        Connection* owner = nullptr;
+        uint32_t node = SPA_ID_INVALID; // the program's node; SPA_ID_INVALID when unused
+        pw_stream* stream = nullptr;
+        spa_hook listener{};
+        // The stream's mixer slot: asked for and given up on the GUI thread, taken up by the
+        // data thread at its next period, so that the mixer is only ever touched there.
+        std::atomic<int> slot{SlotFree};
+    };
+    std::string program;
+    pw_registry* programRegistry = nullptr;
+    spa_hook programRegistryListener{};
+    std::array<ProgramStream, StreamMixer::MaxStreams> programStreams;
+    StreamMixer mixer; // data thread; the GUI thread's while no program stream exists
+    spa_source* quietTimer = nullptr;
+    uint64_t quietSeen = 0; // ringWritten at the last quiet tick
+    int quietTicks = 0;     // quiet ticks in a row without a buffer
+
     // PipeWire's data thread to the GUI thread: whole buffers of sound in a ring, announced
     // through `filledEvent` once each, so the GUI thread wakes once per buffer whatever the
     // graph's period. The data thread gathers the sound of the periods in `staging`, and keeps
@@ -99,13 +155,17 @@ struct PipeWireCaptureDevice::Connection {
             pw_loop_enter(loop);
             retry = pw_loop_add_timer(loop, &Connection::OnRetry, this);
             filledEvent = pw_loop_add_event(loop, &Connection::OnFilled, this);
+            quietTimer = pw_loop_add_timer(loop, &Connection::OnQuiet, this);
+        }
+        for (ProgramStream& p : programStreams) {
+            p.owner = this;
         }
     }
 
     ~Connection() {
         Close();
         if (loop != nullptr) {
-            for (spa_source* event : {retry, filledEvent}) {
+            for (spa_source* event : {retry, filledEvent, quietTimer}) {
                 if (event != nullptr) {
                     pw_loop_destroy_source(loop, event);
                 }
@@ -250,6 +310,167 @@ struct PipeWireCaptureDevice::Connection {
 
     static void OnRetry(void* self, uint64_t) { static_cast<Connection*>(self)->retryDue = true; }
 
+    // Data thread, at each period of a program stream: the slots asked for or given up.
+    void TakeUpSlots() {
+        for (size_t i = 0; i < programStreams.size(); ++i) {
+            std::atomic<int>& slot = programStreams[i].slot;
+            int state = slot.load(std::memory_order_acquire);
+            if (state == SlotJoining) {
+                mixer.JoinAt(static_cast<int>(i));
+                slot.compare_exchange_strong(state, SlotMixed, std::memory_order_acq_rel);
+                state = slot.load(std::memory_order_acquire);
+            }
+            if (state == SlotLeaving) {
+                mixer.Leave(static_cast<int>(i));
+                slot.compare_exchange_strong(state, SlotFree, std::memory_order_acq_rel);
+            }
+        }
+    }
+
+    // Data thread: a period of one of the program's streams, summed with the others'.
+    static void OnProgramProcess(void* data) {
+        auto& p = *static_cast<ProgramStream*>(data);
+        Connection& c = *p.owner;
+        c.TakeUpSlots();
+        const int slot = static_cast<int>(&p - c.programStreams.data());
+        bool filled = false;
+        const bool recording = c.recording.load(std::memory_order_acquire);
+        while (pw_buffer* buffer = pw_stream_dequeue_buffer(p.stream)) {
+            const spa_buffer* b = buffer->buffer;
+            if (recording && b->n_datas > 0 && b->datas[0].data != nullptr &&
+                b->datas[0].chunk != nullptr) {
+                const spa_data& d = b->datas[0];
+                const uint32_t offset = std::min(d.chunk->offset, d.maxsize);
+                const uint32_t size = std::min(d.chunk->size, d.maxsize - offset);
+                c.mixer.Add(slot, static_cast<const unsigned char*>(d.data) + offset, size,
+                            [&c, &filled](const unsigned char* mixed, size_t bytes) {
+                                filled = c.Stage(mixed, bytes) || filled;
+                            });
+            }
+            pw_stream_queue_buffer(p.stream, buffer);
+        }
+        if (filled) {
+            pw_loop_signal_event(c.loop, c.filledEvent);
+        }
+    }
+
+    // A node appeared: when it is a playback stream of the chosen program, a stream of ours
+    // is linked to it (by its serial, which is never used again, unlike its id).
+    static void OnProgramGlobal(void* self, uint32_t id, uint32_t, const char* type, uint32_t,
+                                const spa_dict* props) {
+        auto& c = *static_cast<Connection*>(self);
+        if (IsProgramStream(type, props) && ProgramNameOfNode(props) == c.program) {
+            const char* serial = spa_dict_lookup(props, PW_KEY_OBJECT_SERIAL);
+            c.RecordProgramNode(id, serial != nullptr ? std::string(serial) : std::to_string(id));
+        }
+    }
+
+    static void OnProgramGlobalRemove(void* self, uint32_t id) {
+        auto& c = *static_cast<Connection*>(self);
+        for (ProgramStream& p : c.programStreams) {
+            if (p.node == id) {
+                c.EndProgramStream(p);
+            }
+        }
+    }
+
+    void RecordProgramNode(uint32_t node, const std::string& target) {
+        ProgramStream* free = nullptr;
+        for (ProgramStream& p : programStreams) {
+            if (p.node == node) {
+                return; // recorded already
+            }
+            if (free == nullptr && p.node == SPA_ID_INVALID &&
+                p.slot.load(std::memory_order_acquire) == SlotFree) {
+                free = &p;
+            }
+        }
+        if (free == nullptr) {
+            return; // more streams than the mixer sums: the first ones are heard
+        }
+        pw_properties* properties = pw_properties_new(
+            PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_NODE_LATENCY,
+            StreamLatency, PW_KEY_APP_NAME, ApplicationName, PW_KEY_TARGET_OBJECT, target.c_str(),
+            PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
+        pw_stream* made = pw_stream_new(core, StreamName, properties);
+        if (made == nullptr) {
+            return;
+        }
+        static const pw_stream_events events = [] {
+            pw_stream_events e{};
+            e.version = PW_VERSION_STREAM_EVENTS;
+            e.process = &Connection::OnProgramProcess;
+            return e;
+        }();
+        free->node = node;
+        free->stream = made;
+        free->slot.store(SlotJoining, std::memory_order_release);
+        pw_stream_add_listener(made, &free->listener, &events, free);
+        if (ConnectStream(made) != CaptureOk) {
+            EndProgramStream(*free);
+        }
+    }
+
+    // GUI thread: the stream goes (its periods end with it), then its slot.
+    void EndProgramStream(ProgramStream& p) {
+        if (p.stream != nullptr) {
+            spa_hook_remove(&p.listener);
+            pw_stream_destroy(p.stream);
+            p.stream = nullptr;
+        }
+        p.node = SPA_ID_INVALID;
+        const bool others = std::any_of(programStreams.begin(), programStreams.end(),
+                                        [](const ProgramStream& o) { return o.stream != nullptr; });
+        if (others) {
+            int state = p.slot.load(std::memory_order_acquire);
+            while (state != SlotFree &&
+                   !p.slot.compare_exchange_weak(state, SlotLeaving, std::memory_order_acq_rel)) {
+            }
+            return;
+        }
+        // No stream of the program is left, so nothing runs on the data thread for the mixer:
+        // every slot is free again at once.
+        mixer.Clear();
+        for (ProgramStream& o : programStreams) {
+            o.slot.store(SlotFree, std::memory_order_release);
+        }
+    }
+
+    void EndProgramStreams() {
+        for (ProgramStream& p : programStreams) {
+            if (p.stream != nullptr) {
+                EndProgramStream(p);
+            }
+        }
+        if (programRegistry != nullptr) {
+            spa_hook_remove(&programRegistryListener);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(programRegistry));
+            programRegistry = nullptr;
+        }
+    }
+
+    // GUI thread, every two buffers while one program is recorded: when no buffer came from
+    // the program for two ticks, silence takes its place (one tick without is no sign: the
+    // graph's periods may be longer than a buffer).
+    static void OnQuiet(void* self, uint64_t) {
+        auto& c = *static_cast<Connection*>(self);
+        const uint64_t written = c.ringWritten.load(std::memory_order_acquire);
+        c.quietTicks = written == c.quietSeen ? c.quietTicks + 1 : 0;
+        if (c.running && c.quietTicks >= 2 && !c.holdSilence.load()) {
+            c.buffers.Append(nullptr, 2 * CaptureBufferBytes);
+        }
+        c.quietSeen = written;
+    }
+
+    // The quiet ticks run while one program is recorded and the program is not at rest.
+    void UpdateQuietTicks() {
+        timespec interval{};
+        if (open && running && source == CaptureSource::OneProgram && !holdSilence.load()) {
+            interval.tv_nsec = QuietTickNanoseconds;
+        }
+        pw_loop_update_timer(loop, quietTimer, &interval, &interval, false);
+    }
+
     void ScheduleRetry() {
         timespec after{};
         after.tv_nsec = ReconnectMilliseconds * 1000000L;
@@ -308,6 +529,26 @@ struct PipeWireCaptureDevice::Connection {
             }
         }
 
+        if (source == CaptureSource::OneProgram) {
+            // The program's streams are found in the graph, now and as they come.
+            programRegistry = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+            if (programRegistry == nullptr) {
+                return CaptureNoMemory;
+            }
+            static const pw_registry_events programEvents = [] {
+                pw_registry_events events{};
+                events.version = PW_VERSION_REGISTRY_EVENTS;
+                events.global = &Connection::OnProgramGlobal;
+                events.global_remove = &Connection::OnProgramGlobalRemove;
+                return events;
+            }();
+            pw_registry_add_listener(programRegistry, &programRegistryListener, &programEvents,
+                                     this);
+            ready = true;
+            ++readyCount;
+            return CaptureOk;
+        }
+
         pw_properties* properties = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_NODE_LATENCY,
             StreamLatency, PW_KEY_APP_NAME, ApplicationName, nullptr);
@@ -326,25 +567,8 @@ struct PipeWireCaptureDevice::Connection {
             return events;
         }();
         pw_stream_add_listener(stream, &streamListener, &streamEvents, this);
-
-        spa_audio_info_raw format{};
-        format.format = SPA_AUDIO_FORMAT_S16_LE;
-        format.rate = CaptureSampleRate;
-        format.channels = CaptureChannels;
-        format.position[0] = SPA_AUDIO_CHANNEL_FL;
-        format.position[1] = SPA_AUDIO_CHANNEL_FR;
-        uint8_t space[512];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-        const spa_pod* params[1] = {
-            spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
-        // Until the program starts recording, the periods are dropped, so that the first buffers
-        // carry what plays at the start, not what played since the open.
-        const auto flags = static_cast<pw_stream_flags>(
-            PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        const int result =
-            pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1);
-        if (result < 0) {
-            return result == -EINVAL ? CaptureBadFormat : CaptureErrorOther;
+        if (const int result = ConnectStream(stream); result != CaptureOk) {
+            return result;
         }
         if (check) {
             Await([this] { return ready; });
@@ -355,8 +579,32 @@ struct PipeWireCaptureDevice::Connection {
         return CaptureOk;
     }
 
+    // Connects a stream of ours for the capture format, linked by the session manager.
+    // Until the program starts recording, the periods are dropped, so that the first buffers
+    // carry what plays at the start, not what played since the open.
+    static int ConnectStream(pw_stream* made) {
+        spa_audio_info_raw format{};
+        format.format = SPA_AUDIO_FORMAT_S16_LE;
+        format.rate = CaptureSampleRate;
+        format.channels = CaptureChannels;
+        format.position[0] = SPA_AUDIO_CHANNEL_FL;
+        format.position[1] = SPA_AUDIO_CHANNEL_FR;
+        uint8_t space[512];
+        spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
+        const spa_pod* params[1] = {
+            spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+        const auto flags = static_cast<pw_stream_flags>(
+            PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+        const int result = pw_stream_connect(made, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1);
+        if (result < 0) {
+            return result == -EINVAL ? CaptureBadFormat : CaptureErrorOther;
+        }
+        return CaptureOk;
+    }
+
     // The stream and the connection; the context too with `all` (its data thread ends).
     void Disconnect(bool all) {
+        EndProgramStreams();
         if (stream != nullptr) {
             spa_hook_remove(&streamListener);
             pw_stream_destroy(stream);
@@ -383,11 +631,80 @@ struct PipeWireCaptureDevice::Connection {
             pw_loop_update_timer(loop, retry, &never, nullptr, false);
         }
         Disconnect(true);
+        UpdateQuietTicks();
+        quietSeen = 0;
         broken = false;
         buffers.Restart();
         ringRead.store(ringWritten.load());
         holdSilence.store(false);
         recording.store(false);
+    }
+
+    // The programs with a playback stream now, each name once, sorted; false where no
+    // PipeWire answers. Runs the loop until the server has told everything (a few ms).
+    bool ListPrograms(std::vector<std::string>& names) {
+        if (context == nullptr) {
+            context = pw_context_new(
+                loop, pw_properties_new(PW_KEY_APP_NAME, ApplicationName, nullptr), 0);
+            if (context == nullptr) {
+                return false;
+            }
+        }
+        pw_core* lister = pw_context_connect(context, nullptr, 0);
+        if (lister == nullptr) {
+            return false;
+        }
+        struct Listing {
+            std::vector<std::string>* names;
+            int seq = -1;
+            bool done = false;
+            bool failed = false;
+        } listing{&names};
+        static const pw_core_events coreEvents = [] {
+            pw_core_events events{};
+            events.version = PW_VERSION_CORE_EVENTS;
+            events.done = [](void* data, uint32_t id, int seq) {
+                auto& l = *static_cast<Listing*>(data);
+                l.done = l.done || (id == PW_ID_CORE && seq == l.seq);
+            };
+            events.error = [](void* data, uint32_t id, int, int, const char*) {
+                static_cast<Listing*>(data)->failed = id == PW_ID_CORE;
+            };
+            return events;
+        }();
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events events{};
+            events.version = PW_VERSION_REGISTRY_EVENTS;
+            events.global = [](void* data, uint32_t, uint32_t, const char* type, uint32_t,
+                               const spa_dict* props) {
+                if (IsProgramStream(type, props)) {
+                    if (std::string name = ProgramNameOfNode(props); !name.empty()) {
+                        static_cast<Listing*>(data)->names->push_back(std::move(name));
+                    }
+                }
+            };
+            return events;
+        }();
+        spa_hook coreHook{};
+        spa_hook registryHook{};
+        pw_core_add_listener(lister, &coreHook, &coreEvents, &listing);
+        pw_registry* registry = pw_core_get_registry(lister, PW_VERSION_REGISTRY, 0);
+        if (registry != nullptr) {
+            pw_registry_add_listener(registry, &registryHook, &registryEvents, &listing);
+            listing.seq = pw_core_sync(lister, PW_ID_CORE, 0);
+            const auto end =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(OpenWaitMilliseconds);
+            while (!listing.done && !listing.failed && std::chrono::steady_clock::now() < end) {
+                Iterate(50);
+            }
+            spa_hook_remove(&registryHook);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry));
+        }
+        spa_hook_remove(&coreHook);
+        pw_core_disconnect(lister);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return listing.done;
     }
 
     // Before a dispatch: after a stall, what the ring holds is old (it keeps what came first
@@ -435,10 +752,8 @@ int PipeWireCaptureDevice::Open(CaptureTarget& target) {
     if (c.loop == nullptr || c.retry == nullptr || c.filledEvent == nullptr) {
         return CaptureNoMemory;
     }
-    if (source_ == CaptureSource::OneProgram) {
-        return CaptureNotSupported;
-    }
     c.source = source_;
+    c.program = program_;
     c.running = false;
     c.readyCount = 0;
     c.buffers.Restart();
@@ -468,6 +783,7 @@ void PipeWireCaptureDevice::Start() {
     if (c.core == nullptr) {
         c.ScheduleRetry(); // lost between the open and the start
     }
+    c.UpdateQuietTicks();
 }
 
 void PipeWireCaptureDevice::Stop() {
@@ -477,6 +793,19 @@ void PipeWireCaptureDevice::Stop() {
 
 void PipeWireCaptureDevice::HoldSilence(bool hold) {
     connection_->holdSilence.store(hold, std::memory_order_release);
+    connection_->UpdateQuietTicks();
+}
+
+bool PipeWireCaptureDevice::ListPrograms(std::vector<std::string>& names) {
+    names.clear();
+    Connection& c = *connection_;
+    return c.loop != nullptr && c.ListPrograms(names);
+}
+
+PlayingPrograms PipeWireCaptureDevice::ListPlayingPrograms() {
+    PlayingPrograms playing{ProgramSupport::Supported, {}};
+    ListPrograms(playing.names);
+    return playing;
 }
 
 int PipeWireCaptureDevice::NotificationFd() const {

@@ -9,6 +9,12 @@
 // (stream.capture.sink). The stream is named as on the PulseAudio path, so mixers show it the
 // same.
 //
+// Or it records one program's sound: a stream of ours linked to each playback stream
+// (Stream/Output/Audio) whose program has the chosen name (application.name, else
+// application.process.binary, else node.name), found in the registry as the program opens them
+// and ended as it closes them; their sound is summed (StreamMixer.h). While none of them gives
+// sound, silence is recorded, until the program holds the device at rest.
+//
 // The stream lives on the GUI thread's event loop: the program watches NotificationFd (PipeWire's
 // main loop) and calls DispatchReady when it is readable, which takes what the stream recorded,
 // gathers it into the queued buffers (BufferGatherer.h) and hands each filled one to the target.
@@ -24,6 +30,8 @@
 #include "app/capture/CaptureDevice.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ondrel {
 
@@ -39,6 +47,11 @@ public:
     // refused); CaptureErrorOther (the stream failed).
     int Open(CaptureTarget& target) override;
     void SelectSource(CaptureSource source) override { source_ = source; }
+    void SelectProgram(std::string_view name) override { program_ = name; }
+    PlayingPrograms ListPlayingPrograms() override;
+    // The programs with a playback stream now, each name once, sorted; false where no PipeWire
+    // answers.
+    bool ListPrograms(std::vector<std::string>& names);
     void Prepare(CaptureHeader& header) override { header.prepared = true; }
     void AddBuffer(CaptureHeader& header) override;
     void Start() override;
@@ -60,6 +73,7 @@ private:
     struct Connection;
     std::unique_ptr<Connection> connection_;
     CaptureSource source_ = CaptureSource::RecordingDevice;
+    std::string program_;
     CaptureTarget* target_ = nullptr;
     bool dispatching_ = false;
 };

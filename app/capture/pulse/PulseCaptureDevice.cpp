@@ -1,7 +1,9 @@
 #include "app/capture/pulse/PulseCaptureDevice.h"
 
 #include "app/capture/BufferGatherer.h"
+#include "app/capture/StreamMixer.h"
 #include "app/capture/pulse/PulseLoop.h"
+#include "settings/SettingsFile.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -12,9 +14,11 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace ondrel {
 namespace {
@@ -38,6 +42,35 @@ constexpr uint64_t RestingRead = 3 * BufferMicroseconds;
 // A program that was not dispatched for this long was held up (a debugger, a long modal loop
 // in another toolkit, a machine swapping): the server kept what it recorded meanwhile.
 constexpr uint64_t StallMicroseconds = 4 * BufferMicroseconds;
+
+// While one program is recorded and none of its streams gives sound, silence is put in its place
+// at this interval, so that the views fall silent (until the program holds the device at rest).
+constexpr uint64_t QuietTick = 2 * BufferMicroseconds;
+// How long listing the programs waits for the server.
+constexpr uint64_t ListingWait = 2000000;
+
+// The name a user knows a playback stream's program by: the application's name, else its
+// executable's, else the stream's own name.
+std::string ProgramNameOfInput(const pa_sink_input_info& info) {
+    for (const char* key : {PA_PROP_APPLICATION_NAME, PA_PROP_APPLICATION_PROCESS_BINARY}) {
+        if (const char* value = pa_proplist_gets(info.proplist, key)) {
+            std::string name = ProgramNameOf(value);
+            if (!name.empty()) {
+                return name;
+            }
+        }
+    }
+    return info.name != nullptr ? ProgramNameOf(info.name) : std::string();
+}
+
+timeval TimeAfter(uint64_t micros) {
+    timeval at{};
+    gettimeofday(&at, nullptr);
+    const uint64_t sum = static_cast<uint64_t>(at.tv_usec) + micros;
+    at.tv_sec += static_cast<time_t>(sum / 1000000);
+    at.tv_usec = static_cast<suseconds_t>(sum % 1000000);
+    return at;
+}
 
 } // namespace
 
@@ -68,15 +101,40 @@ struct PulseCaptureDevice::Connection {
     std::string sink;          // the default sink whose monitor the stream reads
     int readyCount = 0;        // streams that became ready since Open
 
+    // One program's sound: a record stream on the monitor of each playback stream (sink input)
+    // of the program with the chosen name, found and followed through the server's sink input
+    // events as the program opens and closes them, their sound summed.
+    struct ProgramStream {
+        Connection* owner = nullptr;
+        uint32_t input = PA_INVALID_INDEX; // the program's sink input; PA_INVALID_INDEX if unused
+        pa_stream* stream = nullptr;
+        bool ended = false; // the sink input or the stream went: freed at the next Settle
+    };
+    std::string program;
+    std::array<ProgramStream, StreamMixer::MaxStreams> programStreams;
+    StreamMixer mixer;
+    pa_time_event* quiet = nullptr;
+    bool quietDue = false;
+    bool programSounded = false; // a program stream gave sound since the last quiet tick
+    int quietTicks = 0;          // quiet ticks in a row without sound
+
     BufferGatherer buffers;
     size_t lastPacket = 0; // bytes of the server's last packet
     bool flushing = false; // sound from before a stall is being dropped
     uint64_t lastDispatch = 0;
 
+    Connection() {
+        for (ProgramStream& p : programStreams) {
+            p.owner = this;
+        }
+    }
+
     ~Connection() {
         Disconnect();
-        if (retry != nullptr) {
-            loop.api()->time_free(retry);
+        for (pa_time_event* event : {retry, quiet}) {
+            if (event != nullptr) {
+                loop.api()->time_free(event);
+            }
         }
     }
 
@@ -111,7 +169,19 @@ struct PulseCaptureDevice::Connection {
         auto& c = *static_cast<Connection*>(self);
         switch (pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
-            if (c.source == CaptureSource::WhatIsPlaying) {
+            if (c.source == CaptureSource::OneProgram) {
+                // The program's playback streams, now and as they come and go.
+                pa_context_set_subscribe_callback(context, &Connection::OnProgramEvent, self);
+                Forget(pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr,
+                                            nullptr));
+                if (!Forget(pa_context_get_sink_input_info_list(context, &Connection::OnSinkInput,
+                                                                self))) {
+                    c.Fail(pa_context_errno(context), PA_ERR_UNKNOWN);
+                    break;
+                }
+                c.ready = true;
+                ++c.readyCount;
+            } else if (c.source == CaptureSource::WhatIsPlaying) {
                 // What is playing: the monitor of the default sink, whose changes the server
                 // reports.
                 pa_context_set_subscribe_callback(context, &Connection::OnServerEvent, self);
@@ -181,6 +251,237 @@ struct PulseCaptureDevice::Connection {
         }
     }
 
+    // A sink input was made or changed: when it plays for the chosen program and is not
+    // recorded yet, its sink's monitor is asked for, to record the stream from.
+    static void OnSinkInput(pa_context* context, const pa_sink_input_info* info, int eol,
+                            void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        if (eol != 0 || info == nullptr || ProgramNameOfInput(*info) != c.program) {
+            return;
+        }
+        ProgramStream* free = nullptr;
+        for (ProgramStream& p : c.programStreams) {
+            if (p.input == info->index && !p.ended) {
+                return; // recorded already
+            }
+            if (free == nullptr && p.input == PA_INVALID_INDEX) {
+                free = &p;
+            }
+        }
+        if (free == nullptr) {
+            return; // more streams than the mixer sums: the first ones are heard
+        }
+        free->input = info->index;
+        free->ended = false;
+        if (!Forget(pa_context_get_sink_info_by_index(context, info->sink,
+                                                      &Connection::OnProgramSink, free))) {
+            free->ended = true;
+        }
+    }
+
+    static void OnProgramSink(pa_context*, const pa_sink_info* info, int eol, void* data) {
+        auto& p = *static_cast<ProgramStream*>(data);
+        if (p.stream != nullptr || p.ended) {
+            return;
+        }
+        if (eol == 0 && info != nullptr) {
+            p.owner->OpenProgramStream(p, info->monitor_source);
+        } else {
+            p.ended = true; // the sink went meanwhile
+        }
+    }
+
+    void OpenProgramStream(ProgramStream& p, uint32_t monitor) {
+        const pa_sample_spec format{PA_SAMPLE_S16LE, CaptureSampleRate, CaptureChannels};
+        p.stream = pa_stream_new(context, StreamName, &format, nullptr);
+        if (p.stream == nullptr || pa_stream_set_monitor_stream(p.stream, p.input) < 0) {
+            p.ended = true;
+            return;
+        }
+        const int slot = static_cast<int>(&p - programStreams.data());
+        mixer.JoinAt(slot);
+        pa_stream_set_read_callback(p.stream, &Connection::OnProgramRead, &p);
+        pa_stream_set_state_callback(p.stream, &Connection::OnProgramStreamState, &p);
+        const pa_buffer_attr attributes = Attributes();
+        const std::string device = std::to_string(monitor);
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                           (running ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
+        if (pa_stream_connect_record(p.stream, device.c_str(), &attributes, flags) < 0) {
+            p.ended = true;
+        }
+    }
+
+    static void OnProgramRead(pa_stream* s, size_t readable, void* data) {
+        auto& p = *static_cast<ProgramStream*>(data);
+        Connection& c = *p.owner;
+        const int slot = static_cast<int>(&p - c.programStreams.data());
+        while (readable > 0) {
+            const void* bytes = nullptr;
+            size_t size = 0;
+            if (pa_stream_peek(s, &bytes, &size) < 0 || size == 0) {
+                break;
+            }
+            c.lastPacket = size;
+            if (!c.flushing && bytes != nullptr) {
+                c.programSounded = true;
+                c.mixer.Add(
+                    slot, static_cast<const unsigned char*>(bytes), size,
+                    [&c](const unsigned char* mixed, size_t n) { c.buffers.Append(mixed, n); });
+            }
+            pa_stream_drop(s);
+            readable -= std::min(readable, size);
+        }
+    }
+
+    static void OnProgramStreamState(pa_stream* s, void* data) {
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            // The program closed the stream (the server ends its monitor streams with it).
+            static_cast<ProgramStream*>(data)->ended = true;
+        }
+    }
+
+    static void OnProgramEvent(pa_context* context, pa_subscription_event_type_t type,
+                               uint32_t index, void* self) {
+        auto& c = *static_cast<Connection*>(self);
+        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT) {
+            return;
+        }
+        if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE) {
+            for (ProgramStream& p : c.programStreams) {
+                if (p.input == index) {
+                    p.ended = true;
+                }
+            }
+            return;
+        }
+        Forget(pa_context_get_sink_input_info(context, index, &Connection::OnSinkInput, self));
+    }
+
+    void EndProgramStream(ProgramStream& p) {
+        if (p.stream != nullptr) {
+            pa_stream_set_read_callback(p.stream, nullptr, nullptr);
+            pa_stream_set_state_callback(p.stream, nullptr, nullptr);
+            pa_stream_disconnect(p.stream);
+            pa_stream_unref(p.stream);
+            p.stream = nullptr;
+        }
+        mixer.Leave(static_cast<int>(&p - programStreams.data()));
+        p.input = PA_INVALID_INDEX;
+        p.ended = false;
+    }
+
+    static void OnQuiet(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        static_cast<Connection*>(self)->quietDue = true;
+    }
+
+    // Every two buffers while one program is recorded and the program is not at rest: when no
+    // stream of the program gave sound for two ticks, silence takes its place. (One tick
+    // without sound is no sign: the files may be left unread for up to three buffers, Rest.)
+    void TickQuiet() {
+        const bool ticking =
+            open && running && source == CaptureSource::OneProgram && !holdRequested;
+        if (quietDue) {
+            quietTicks = programSounded ? 0 : quietTicks + 1;
+            if (ticking && quietTicks >= 2) {
+                buffers.Append(nullptr, 2 * CaptureBufferBytes);
+            }
+        }
+        if (quietDue || (ticking && !quietArmed)) {
+            quietDue = false;
+            programSounded = false;
+            quietArmed = ticking;
+            const timeval at = TimeAfter(QuietTick);
+            if (quiet == nullptr) {
+                quiet = loop.api()->time_new(loop.api(), ticking ? &at : nullptr,
+                                             &Connection::OnQuiet, this);
+            } else {
+                loop.api()->time_restart(quiet, ticking ? &at : nullptr);
+            }
+        }
+    }
+    bool quietArmed = false;
+    bool holdRequested = false; // the program holds the device at rest
+
+    // The programs with a playback stream now, each name once, sorted; false where no server
+    // answers within ListingWait. On a connection of its own, on the device's loop.
+    bool ListPrograms(std::vector<std::string>& names) {
+        struct Listing {
+            std::vector<std::string>* names;
+            bool done = false;
+            bool failed = false;
+        } listing{&names};
+        pa_context* lister = pa_context_new(loop.api(), ApplicationName);
+        if (lister == nullptr) {
+            return false;
+        }
+        const timeval at = TimeAfter(ListingWait);
+        pa_time_event* timeout = loop.api()->time_new(
+            loop.api(), &at,
+            [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+                static_cast<Listing*>(data)->failed = true;
+            },
+            &listing);
+        pa_context_set_state_callback(
+            lister,
+            [](pa_context* answering, void* data) {
+                auto& l = *static_cast<Listing*>(data);
+                switch (pa_context_get_state(answering)) {
+                case PA_CONTEXT_READY:
+                    if (!Forget(pa_context_get_sink_input_info_list(
+                            answering,
+                            [](pa_context*, const pa_sink_input_info* info, int eol, void* d) {
+                                auto& inner = *static_cast<Listing*>(d);
+                                if (eol != 0) {
+                                    inner.done = true;
+                                } else if (info != nullptr) {
+                                    if (std::string name = ProgramNameOfInput(*info);
+                                        !name.empty()) {
+                                        inner.names->push_back(std::move(name));
+                                    }
+                                }
+                            },
+                            data))) {
+                        l.failed = true;
+                    }
+                    break;
+                case PA_CONTEXT_FAILED:
+                case PA_CONTEXT_TERMINATED:
+                    l.failed = true;
+                    break;
+                default:
+                    break;
+                }
+            },
+            &listing);
+        if (pa_context_connect(lister, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+            listing.failed = true;
+        }
+        while (!listing.done && !listing.failed && timeout != nullptr && loop.Iterate()) {
+        }
+        pa_context_set_state_callback(lister, nullptr, nullptr);
+        pa_context_disconnect(lister);
+        pa_context_unref(lister);
+        if (timeout != nullptr) {
+            loop.api()->time_free(timeout);
+        }
+        loop.UpdateWatch();
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return listing.done;
+    }
+
+    static pa_buffer_attr Attributes() {
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>(-1);
+        attributes.tlength = static_cast<uint32_t>(-1);
+        attributes.prebuf = static_cast<uint32_t>(-1);
+        attributes.minreq = static_cast<uint32_t>(-1);
+        attributes.fragsize = CaptureBufferBytes;
+        return attributes;
+    }
+
     static void OnStreamState(pa_stream* s, void* self) {
         auto& c = *static_cast<Connection*>(self);
         switch (pa_stream_get_state(s)) {
@@ -240,12 +541,7 @@ struct PulseCaptureDevice::Connection {
         }
         pa_stream_set_read_callback(stream, &Connection::OnRead, this);
         pa_stream_set_state_callback(stream, &Connection::OnStreamState, this);
-        pa_buffer_attr attributes;
-        attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.tlength = static_cast<uint32_t>(-1);
-        attributes.prebuf = static_cast<uint32_t>(-1);
-        attributes.minreq = static_cast<uint32_t>(-1);
-        attributes.fragsize = CaptureBufferBytes;
+        const pa_buffer_attr attributes = Attributes();
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | (running ? PA_STREAM_NOFLAGS : PA_STREAM_START_CORKED));
         if (pa_stream_connect_record(stream, device, &attributes, flags) < 0) {
@@ -277,6 +573,10 @@ struct PulseCaptureDevice::Connection {
     }
 
     void Disconnect() {
+        for (ProgramStream& p : programStreams) {
+            EndProgramStream(p);
+        }
+        mixer.Clear();
         if (stream != nullptr) {
             pa_stream_set_read_callback(stream, nullptr, nullptr);
             pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -311,6 +611,12 @@ struct PulseCaptureDevice::Connection {
     // new default sink is followed at once. Then, after a whole buffer from a server that sends
     // small packets, the rest until the next can be complete.
     void Settle() {
+        for (ProgramStream& p : programStreams) {
+            if (p.ended) {
+                EndProgramStream(p);
+            }
+        }
+        TickQuiet();
         if (retarget && !broken) {
             Disconnect();
             if (Connect() != 0) {
@@ -396,10 +702,8 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
     if (!c.loop.valid()) {
         return CaptureNoMemory;
     }
-    if (source_ == CaptureSource::OneProgram) {
-        return CaptureNotSupported;
-    }
     c.source = source_;
+    c.program = program_;
     c.running = false;
     c.readyCount = 0;
     c.buffers.Restart();
@@ -447,6 +751,12 @@ void PulseCaptureDevice::Start() {
     } else if (c.context == nullptr) {
         c.ScheduleRetry(); // lost between the open and the start
     }
+    for (const Connection::ProgramStream& p : c.programStreams) {
+        if (p.stream != nullptr) {
+            Connection::Forget(pa_stream_cork(p.stream, 0, nullptr, nullptr));
+        }
+    }
+    c.TickQuiet();
     c.loop.UpdateWatch();
 }
 
@@ -463,11 +773,29 @@ void PulseCaptureDevice::Stop() {
     // Whatever is still queued or filled is the program's again.
     c.buffers.Restart();
     c.loop.HoldFilesUntil(0);
+    c.holdRequested = false;
+    c.TickQuiet();
     target_ = nullptr;
 }
 
 void PulseCaptureDevice::HoldSilence(bool hold) {
-    connection_->buffers.HoldSilence(hold);
+    Connection& c = *connection_;
+    c.buffers.HoldSilence(hold);
+    c.holdRequested = hold;
+    c.TickQuiet();
+    c.loop.UpdateWatch();
+}
+
+bool PulseCaptureDevice::ListPrograms(std::vector<std::string>& names) {
+    names.clear();
+    return connection_->loop.valid() && connection_->ListPrograms(names);
+}
+
+PlayingPrograms PulseCaptureDevice::ListPlayingPrograms() {
+    // Every PulseAudio since 0.9.11 records one playback stream (a monitor stream).
+    PlayingPrograms playing{ProgramSupport::Supported, {}};
+    ListPrograms(playing.names);
+    return playing;
 }
 
 int PulseCaptureDevice::NotificationFd() const {

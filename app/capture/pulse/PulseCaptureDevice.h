@@ -22,6 +22,13 @@
 // so a mixer shows it and can move it by hand (until the default sink changes, or the server
 // comes back after a loss: then it follows the default again).
 //
+// Or it records one program's sound: a record stream on the monitor of each playback stream
+// (sink input) whose program has the chosen name (application.name, else
+// application.process.binary, else the stream's name), found through the server's sink input
+// events as the program opens them, ended as it closes them, their sound summed
+// (StreamMixer.h). While none of them gives sound, silence is recorded, until the program holds
+// the device at rest.
+//
 // At rest the program may hold the device (HoldSilence): buffers that are all silence are then
 // kept back, so no frame is made for what would change nothing.
 //
@@ -31,6 +38,8 @@
 #include "app/capture/CaptureDevice.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ondrel {
 
@@ -47,6 +56,11 @@ public:
     // CaptureBadFormat; out of memory: CaptureNoMemory; anything else: CaptureErrorOther).
     int Open(CaptureTarget& target) override;
     void SelectSource(CaptureSource source) override { source_ = source; }
+    void SelectProgram(std::string_view name) override { program_ = name; }
+    PlayingPrograms ListPlayingPrograms() override;
+    // The programs with a playback stream now, each name once, sorted; false where no server
+    // answers.
+    bool ListPrograms(std::vector<std::string>& names);
     void Prepare(CaptureHeader& header) override { header.prepared = true; }
     void AddBuffer(CaptureHeader& header) override;
     void Start() override;
@@ -71,6 +85,7 @@ private:
     struct Connection;
     std::unique_ptr<Connection> connection_;
     CaptureSource source_ = CaptureSource::RecordingDevice;
+    std::string program_;
     CaptureTarget* target_ = nullptr;
     bool dispatching_ = false;
 };
