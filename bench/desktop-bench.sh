@@ -21,20 +21,21 @@
 # instead (a sweep, noise, a moment of silence, steady tones: the same part of it for every
 # run, from its start), which changes every view from frame to frame as music does, so every
 # frame is shown: "music" on X11 without a compositor, "music-composited" with one,
-# "music-wayland" natively on Weston.
+# "music-wayland" natively on Weston; "music-program" records the same music as one program's
+# sound (Source=2, the player "paplay"), where "music" records the sink's monitor.
 # With BENCH_BASELINE naming another build of the program, every run is made with both, one
 # after the other, and the table shows both and their ratio: a comparison within one run.
 # BENCH_VIEWS, BENCH_SERVERS and BENCH_CASES narrow the table (for example "101 106",
 # "pipewire" and "scale2 silence"; the cases are sources composited scale2 wayland music
-# music-composited music-wayland silence).
+# music-program music-composited music-wayland silence).
 #
 # The column "server+" is the sound server's share: its processes' CPU (pulseaudio; or
 # pipewire, pipewire-pulse and wireplumber) while Ondrel records, less the same without Ondrel
 # with the same sound playing (a run of its own in each round). The sink runs at 48 kHz, as a
 # desktop's output does, so the server converts for Ondrel's 22050 Hz stream as it would there.
 #
-# By default a short table, a few minutes: music and silence, the recording device, one round of
-# 10 s. BENCH_FULL=1 runs every case, both sources and three rounds of 30 s (an hour or more).
+# By default a short table, a few minutes: music (the monitor, and the player as one program)
+# and silence, one round of 10 s. BENCH_FULL=1 runs every case, both sources and three rounds of 30 s (an hour or more).
 # SECONDS and the variables above override either.
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
@@ -46,12 +47,12 @@ if [ "${BENCH_FULL:-0}" = 1 ]; then
     seconds=${4:-30}
     rounds=${BENCH_ROUNDS:-3}
     sources=${BENCH_SOURCES:-0 1}
-    cases=${BENCH_CASES:-sources composited scale2 wayland music music-composited music-wayland silence}
+    cases=${BENCH_CASES:-sources composited scale2 wayland music music-program music-composited music-wayland silence}
 else
     seconds=${4:-10}
     rounds=${BENCH_ROUNDS:-1}
     sources=${BENCH_SOURCES:-0}
-    cases=${BENCH_CASES:-music silence}
+    cases=${BENCH_CASES:-music music-program silence}
 fi
 baseline=${BENCH_BASELINE:-}
 views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
@@ -136,7 +137,8 @@ measure_alone() { # [settle]
 
 measure() { # build view source [settle]: "total gui capture other server" as % of one core
     local build=$1 mode=$2 source=$3 settle=${4:-3} app before after player="" sb sa
-    printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\n' "$mode" "$source" \
+    # The player's name, for the runs of one program's sound (Source=2); ignored otherwise.
+    printf '[MAIN]\nMODE=%s\n[CAPTURE]\nSource=%s\nProgram=paplay\n' "$mode" "$source" \
         >"$work/$build/Program Data/Level.dat"
     if [ -n "$run_player" ]; then
         paplay --device=ondrel_test "$run_player" 2>/dev/null &
@@ -229,6 +231,7 @@ bench_server() { # server
     # With music, each run from the recording's start.
     run_player=$work/music.wav
     wanted music && measure_rounds "$server" 0 3 music
+    wanted music-program && measure_rounds "$server" 2 3 music-program
     wanted music-composited && measure_composited "$server" music-composited
     wanted music-wayland && measure_wayland "$server" music-wayland
     run_player=""
@@ -238,7 +241,8 @@ bench_server() { # server
     session_stop_silent_player
     wanted silence && measure_rounds "$server" 0 17 silence
     for mode in $views; do
-        for source in $sources composited wayland scale2 music music-composited music-wayland silence; do
+        for source in $sources composited wayland scale2 music music-program music-composited \
+            music-wayland silence; do
             [ -f "$work/$server-new-$mode-$source" ] || continue
             printf '%-11s %-5s %-16s' "$server" "$mode" "$source"
             key=$source

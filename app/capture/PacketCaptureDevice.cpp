@@ -180,12 +180,13 @@ bool PacketCaptureDevice::ReadPackets(size_t& framesRead) {
 void PacketCaptureDevice::Run() {
     stream_->BeginThread();
     const int result = OpenStream();
+    const bool waiting = result == CaptureWaiting;
     {
         std::unique_lock lock(mutex_);
         openResult_ = result;
-        phase_ = result == CaptureOk ? Phase::Opened : Phase::Failed;
+        phase_ = result == CaptureOk || waiting ? Phase::Opened : Phase::Failed;
         changed_.notify_all();
-        if (result != CaptureOk) {
+        if (phase_ == Phase::Failed) {
             lock.unlock();
             stream_->EndThread();
             return;
@@ -198,9 +199,11 @@ void PacketCaptureDevice::Run() {
             return;
         }
     }
-    stream_->Start();
-    bool open = true;
-    Clock::time_point retryAt{};
+    bool open = !waiting;
+    if (open) {
+        stream_->Start();
+    }
+    Clock::time_point retryAt = Clock::now() + ReopenInterval;
     Clock::time_point silenceDue = Clock::now() + CaptureBufferPeriod;
     for (;;) {
         if (open) {

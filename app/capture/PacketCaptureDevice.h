@@ -17,7 +17,9 @@
 //   comes (SilenceHold.h);
 // - when the source's default endpoint changes, or the device goes away, the stream is opened
 //   again on the new default at once, and every half second while that fails; silence is
-//   delivered meanwhile.
+//   delivered meanwhile;
+// - one program's sound that cannot be recorded yet (the program plays nothing: CaptureWaiting)
+//   counts as open: silence is delivered, and the stream is tried again every half second.
 //
 // The queues between the two threads are single-producer, single-consumer rings of atomics; a
 // buffer is filled under a lock that only Stop contends for.
@@ -45,6 +47,7 @@ public:
     PacketCaptureDevice& operator=(const PacketCaptureDevice&) = delete;
 
     void SelectSource(CaptureSource source) override { source_ = source; }
+    void SelectProgram(std::string_view name) override { stream_->SelectProgram(name); }
     // Opens the stream on the capture thread and waits for the answer: CaptureOk, the stream's
     // error, or CaptureBadFormat for a format the converter does not take.
     int Open(CaptureTarget& target) override;

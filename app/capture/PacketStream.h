@@ -12,8 +12,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
 
 namespace ondrel {
+
+// What Open answers for one program's sound while that program plays nothing: the device counts
+// as open, records silence, and tries again every half second.
+inline constexpr int CaptureWaiting = 1001;
 
 class PacketStream {
 public:
@@ -29,8 +34,10 @@ public:
     virtual void BeginThread() {}
     virtual void EndThread() {}
 
-    // Opens the stream on the current default endpoint of `source`: CaptureOk, or an error
-    // code of CaptureDevice::Open.
+    // The program recorded with CaptureSource::OneProgram; before the capture thread starts.
+    virtual void SelectProgram(std::string_view name) { (void)name; }
+    // Opens the stream on the current default endpoint of `source` (or on the chosen program's
+    // sound): CaptureOk, CaptureWaiting, or an error code of CaptureDevice::Open.
     virtual int Open(CaptureSource source) = 0;
     // The format of the packets Read delivers; valid after a successful Open.
     virtual PacketFormat Format() const = 0;

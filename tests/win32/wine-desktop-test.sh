@@ -303,6 +303,36 @@ else
 fi
 app=""
 
+# 6b. One program's sound stored: this Wine records no process tree (it reports a Windows older
+# than build 20348, or refuses the process loopback), so its message comes first, then the one
+# for what is playing (no loopback either), and the recording device records.
+printf '[MAIN]\r\nMODE=103\r\n[CAPTURE]\r\nSource=2\r\nProgram=player.exe\r\n' >"$settings"
+(cd "$work/bin" && exec wine ondrel.exe) >>"$work/app.log" 2>&1 &
+app=$!
+box=$(wait_box)
+if [ -z "$box" ]; then
+    fail "one program: no message at start"
+else
+    sleep 1
+    window_texts message | grep -qF "プログラムの音を録音できません" &&
+        echo "one program: the message says it cannot be recorded here" ||
+        fail "one program: the first message reads: $(window_texts message | tr '\n' '|')"
+    answer_box "for one program at start"
+    answer_box "for what is playing after one program"
+    window=$(wait_window 'Ver.1.41' 30)
+    if [ -z "$window" ]; then
+        fail "one program: no window after the fallbacks"
+    else
+        xdotool windowactivate --sync "$window" 2>/dev/null
+        right_click_menu
+        xdotool key c
+        wait_bounded "$app" 20 || fail "one program: the program did not end"
+        ! grep -q CAPTURE "$settings" && echo "one program: saved as the recording device" ||
+            fail "one program: saved $(tr '\r\n' '  ' <"$settings")"
+    fi
+fi
+app=""
+
 # 7. A window stored where a minimized one sits (-32000, as a close from the task bar stored it
 # before) comes up on the screen.
 printf '[MAIN]\r\nMODE=101\r\nWIN_X=-32000\r\nWIN_Y=-32000\r\n' >"$settings"

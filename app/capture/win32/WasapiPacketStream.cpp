@@ -1,8 +1,13 @@
 #include "app/capture/win32/WasapiPacketStream.h"
 
+#include "app/capture/ProgramSessions.h"
+#include "settings/win32/Utf16.h"
+
 #include <audioclient.h>
+#include <audiopolicy.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
+#include <tlhelp32.h>
 
 #include <cwchar>
 
@@ -54,7 +59,260 @@ PacketFormat FormatOf(const WAVEFORMATEX& wave) {
     return format;
 }
 
+// The version of Windows that runs, from ntdll (GetVersionEx answers what the manifest names).
+uint32_t WindowsBuild() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto get = ntdll != nullptr
+                         ? reinterpret_cast<RtlGetVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                         : nullptr;
+    OSVERSIONINFOW version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    return get != nullptr && get(&version) == 0 ? version.dwBuildNumber : 0;
+}
+
+// The file name of a path's last part.
+std::string FileNameOf(const wchar_t* path) {
+    const wchar_t* slash = std::wcsrchr(path, L'\\');
+    return NarrowOf(slash != nullptr ? slash + 1 : path);
+}
+
+std::string ExecutableOf(DWORD processId) {
+    std::string name;
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+        wchar_t path[MAX_PATH];
+        DWORD size = MAX_PATH;
+        if (QueryFullProcessImageNameW(process, 0, path, &size)) {
+            name = FileNameOf(path);
+        }
+        CloseHandle(process);
+    }
+    return name;
+}
+
+// The audio sessions of every active output, as the engine describes them.
+std::vector<AudioSession> ListSessions(IMMDeviceEnumerator* enumerator) {
+    std::vector<AudioSession> sessions;
+    IMMDeviceCollection* outputs = nullptr;
+    if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &outputs))) {
+        return sessions;
+    }
+    UINT count = 0;
+    outputs->GetCount(&count);
+    for (UINT i = 0; i < count; ++i) {
+        IMMDevice* output = nullptr;
+        IAudioSessionManager2* manager = nullptr;
+        IAudioSessionEnumerator* list = nullptr;
+        if (SUCCEEDED(outputs->Item(i, &output)) &&
+            SUCCEEDED(output->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL, nullptr,
+                                       reinterpret_cast<void**>(&manager))) &&
+            SUCCEEDED(manager->GetSessionEnumerator(&list))) {
+            int sessionCount = 0;
+            list->GetCount(&sessionCount);
+            for (int j = 0; j < sessionCount; ++j) {
+                IAudioSessionControl* control = nullptr;
+                IAudioSessionControl2* control2 = nullptr;
+                AudioSessionState state = AudioSessionStateExpired;
+                if (SUCCEEDED(list->GetSession(j, &control)) &&
+                    SUCCEEDED(control->GetState(&state)) && state != AudioSessionStateExpired &&
+                    SUCCEEDED(control->QueryInterface(__uuidof(IAudioSessionControl2),
+                                                      reinterpret_cast<void**>(&control2)))) {
+                    AudioSession session;
+                    DWORD processId = 0;
+                    control2->GetProcessId(&processId);
+                    session.processId = processId;
+                    session.system = control2->IsSystemSoundsSession() == S_OK;
+                    LPWSTR display = nullptr;
+                    if (SUCCEEDED(control->GetDisplayName(&display)) && display != nullptr) {
+                        session.displayName = NarrowOf(display);
+                    }
+                    CoTaskMemFree(display);
+                    if (!session.system && processId != 0) {
+                        session.executable = ExecutableOf(processId);
+                    }
+                    sessions.push_back(std::move(session));
+                }
+                ReleaseInterface(control2);
+                ReleaseInterface(control);
+            }
+        }
+        ReleaseInterface(list);
+        ReleaseInterface(manager);
+        ReleaseInterface(output);
+    }
+    outputs->Release();
+    return sessions;
+}
+
+// Every running process, with its parent and its program's file name.
+std::vector<ProcessEntry> ListProcesses() {
+    std::vector<ProcessEntry> processes;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return processes;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        processes.push_back(ProcessEntry{entry.th32ProcessID, entry.th32ParentProcessID,
+                                         FileNameOf(entry.szExeFile)});
+    }
+    CloseHandle(snapshot);
+    return processes;
+}
+
+// Waits for ActivateAudioInterfaceAsync's answer. Agile: the engine may call it on any thread.
+class ActivationDone : public IActivateAudioInterfaceCompletionHandler, public IAgileObject {
+public:
+    ActivationDone() : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IActivateAudioInterfaceCompletionHandler)) {
+            *object = static_cast<IActivateAudioInterfaceCompletionHandler*>(this);
+        } else if (id == __uuidof(IAgileObject)) {
+            *object = static_cast<IAgileObject*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE ActivateCompleted(IActivateAudioInterfaceAsyncOperation*) override {
+        SetEvent(done_);
+        return S_OK;
+    }
+    // False when no answer came within `milliseconds`.
+    bool Wait(DWORD milliseconds) const {
+        return done_ != nullptr && WaitForSingleObject(done_, milliseconds) == WAIT_OBJECT_0;
+    }
+
+private:
+    virtual ~ActivationDone() {
+        if (done_ != nullptr) {
+            CloseHandle(done_);
+        }
+    }
+    HANDLE done_;
+    std::atomic<ULONG> references_{1};
+};
+
+// An audio client that records the sound of process `processId` and its tree, or the reason
+// there is none. ActivateAudioInterfaceAsync is looked up at run time: Windows 7 lacks it.
+HRESULT ActivateProcessLoopback(uint32_t processId, IAudioClient** client) {
+    using ActivateFunction =
+        HRESULT(WINAPI*)(LPCWSTR, REFIID, PROPVARIANT*, IActivateAudioInterfaceCompletionHandler*,
+                         IActivateAudioInterfaceAsyncOperation**);
+    const HMODULE library = LoadLibraryW(L"mmdevapi.dll");
+    const auto activate = library != nullptr
+                              ? reinterpret_cast<ActivateFunction>(reinterpret_cast<void*>(
+                                    GetProcAddress(library, "ActivateAudioInterfaceAsync")))
+                              : nullptr;
+    if (activate == nullptr) {
+        return E_NOTIMPL;
+    }
+    ProcessLoopbackActivation params = ProcessLoopbackActivationFor(processId);
+    PROPVARIANT blob;
+    PropVariantInit(&blob);
+    blob.vt = VT_BLOB;
+    blob.blob.cbSize = sizeof params;
+    blob.blob.pBlobData = reinterpret_cast<BYTE*>(&params);
+    auto* done = new ActivationDone();
+    IActivateAudioInterfaceAsyncOperation* operation = nullptr;
+    // VIRTUAL_AUDIO_DEVICE_PROCESS_LOOPBACK
+    HRESULT result =
+        activate(L"VAD\\Process_Loopback", __uuidof(IAudioClient), &blob, done, &operation);
+    if (SUCCEEDED(result)) {
+        result = done->Wait(5000) ? S_OK : E_FAIL;
+    }
+    if (SUCCEEDED(result)) {
+        IUnknown* activated = nullptr;
+        HRESULT activation = E_FAIL;
+        result = operation->GetActivateResult(&activation, &activated);
+        if (SUCCEEDED(result)) {
+            result = activation;
+        }
+        if (SUCCEEDED(result) && activated != nullptr) {
+            result =
+                activated->QueryInterface(__uuidof(IAudioClient), reinterpret_cast<void**>(client));
+        }
+        ReleaseInterface(activated);
+    }
+    ReleaseInterface(operation);
+    done->Release();
+    return result;
+}
+
 } // namespace
+
+bool ProcessCaptureAvailable() {
+    return WindowsBuild() >= FirstProcessLoopbackBuild;
+}
+
+bool WasapiPacketStream::ListProgramNames(std::vector<std::string>& names) {
+    names.clear();
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IMMDeviceEnumerator* enumerator = nullptr;
+    const bool asked = SUCCEEDED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                                  __uuidof(IMMDeviceEnumerator),
+                                                  reinterpret_cast<void**>(&enumerator)));
+    if (asked) {
+        names = ProgramNamesOf(ListSessions(enumerator));
+        enumerator->Release();
+    }
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return asked;
+}
+
+int WasapiPacketStream::OpenProgram() {
+    const uint32_t processId =
+        ProgramProcessOf(program_, ListSessions(enumerator_), ListProcesses());
+    if (processId == 0) {
+        return CaptureWaiting;
+    }
+    HRESULT result = ActivateProcessLoopback(processId, &client_);
+    if (FAILED(result)) {
+        return CaptureNotSupported; // no process loopback here, or the engine refused it
+    }
+    // A process loopback stream has no mix format of its own: the engine converts to ours.
+    WAVEFORMATEX wanted{};
+    wanted.wFormatTag = WAVE_FORMAT_PCM;
+    wanted.nChannels = CaptureChannels;
+    wanted.nSamplesPerSec = CaptureSampleRate;
+    wanted.wBitsPerSample = CaptureBitsPerSample;
+    wanted.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
+    wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+    result = client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
+                                 AUDCLNT_STREAMFLAGS_LOOPBACK | AUDCLNT_STREAMFLAGS_EVENTCALLBACK |
+                                     StreamAutoConvertPcm | StreamSrcDefaultQuality,
+                                 EngineBuffer, 0, &wanted, nullptr);
+    format_ = PacketFormat{};
+    if (SUCCEEDED(result)) {
+        result = client_->SetEventHandle(packets_);
+    }
+    if (SUCCEEDED(result)) {
+        result =
+            client_->GetService(__uuidof(IAudioCaptureClient), reinterpret_cast<void**>(&capture_));
+    }
+    if (FAILED(result)) {
+        Close();
+        return CaptureNotSupported;
+    }
+    target_ = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    return CaptureOk;
+}
 
 // The engine's notifications: only a new default endpoint of the flow we record matters; a
 // device that goes away shows in the stream itself.
@@ -241,13 +499,16 @@ HRESULT WasapiPacketStream::Initialize(IMMDevice* device) {
     return result;
 }
 
-int WasapiPacketStream::Open(CaptureSource) {
+int WasapiPacketStream::Open(CaptureSource source) {
     Close();
     // Cleared before the default endpoint is looked up: a change that comes during this open
     // is followed by the next one.
     defaultChanged_ = false;
     if (enumerator_ == nullptr) {
         return CaptureNoDriver;
+    }
+    if (source == CaptureSource::OneProgram) {
+        return OpenProgram();
     }
     HRESULT result = S_OK;
     IMMDevice* device = FindEndpoint(result);
@@ -283,11 +544,18 @@ void WasapiPacketStream::Close() {
     }
     ReleaseInterface(capture_);
     ReleaseInterface(client_);
+    if (target_ != nullptr) {
+        CloseHandle(target_);
+        target_ = nullptr;
+    }
 }
 
 PacketStream::ReadResult WasapiPacketStream::Read(const unsigned char*& data, size_t& frames) {
     if (capture_ == nullptr) {
         return ReadResult::Lost;
+    }
+    if (target_ != nullptr && WaitForSingleObject(target_, 0) == WAIT_OBJECT_0) {
+        return ReadResult::Lost; // the program ended: a program of its name is looked for again
     }
     UINT32 next = 0;
     if (FAILED(capture_->GetNextPacketSize(&next))) {
@@ -319,7 +587,8 @@ void WasapiPacketStream::Release(size_t frames) {
 
 void WasapiPacketStream::Wait(std::chrono::milliseconds timeout) {
     const HANDLE events[2] = {wake_, packets_};
-    WaitForMultipleObjects(loopback() ? 1 : 2, events, FALSE, static_cast<DWORD>(timeout.count()));
+    WaitForMultipleObjects(eventDriven() ? 2 : 1, events, FALSE,
+                           static_cast<DWORD>(timeout.count()));
 }
 
 void WasapiPacketStream::Wakeup() {

@@ -14,17 +14,26 @@ void WindowsCaptureDevice::SetWindow(HWND window) {
 }
 
 int WindowsCaptureDevice::Open(CaptureTarget& target) {
-    if (source_ == CaptureSource::OneProgram) {
+    if (source_ == CaptureSource::OneProgram && !ProcessCaptureAvailable()) {
         opened_ = nullptr;
         return CaptureNotSupported;
     }
-    CaptureDevice& device = source_ == CaptureSource::WhatIsPlaying
+    CaptureDevice& device = source_ != CaptureSource::RecordingDevice
                                 ? static_cast<CaptureDevice&>(playing_)
                                 : static_cast<CaptureDevice&>(recording_);
     device.SelectSource(source_);
     const int result = device.Open(target);
     opened_ = result == CaptureOk ? &device : nullptr;
     return result;
+}
+
+PlayingPrograms WindowsCaptureDevice::ListPlayingPrograms() {
+    if (!ProcessCaptureAvailable()) {
+        return PlayingPrograms{ProgramSupport::OlderWindows, {}};
+    }
+    PlayingPrograms playing{ProgramSupport::Supported, {}};
+    WasapiPacketStream::ListProgramNames(playing.names);
+    return playing;
 }
 
 } // namespace ondrel

@@ -2,9 +2,11 @@
 
 // The Windows program's capture device: the recording device through winmm (wave-in device 0),
 // or what is playing through the audio engine's loopback of the default output (WASAPI, with
-// PacketCaptureDevice). SelectSource picks which one the next Open opens; every other call goes
-// to the one that was opened. Both notify the main window: winmm with MM_WIM_DATA, the loopback
-// with CapturePacketsMessage, whose handler calls playing().DispatchReady().
+// PacketCaptureDevice), or one program's sound through the engine's process loopback (the same
+// packet device; CaptureNotSupported before Windows 10 build 20348). SelectSource picks which one
+// the next Open opens; every other call goes to the one that was opened. Both notify the main
+// window: winmm with MM_WIM_DATA, the loopback with CapturePacketsMessage, whose handler calls
+// playing().DispatchReady().
 
 #include "app/capture/PacketCaptureDevice.h"
 #include "app/capture/win32/WinmmCaptureDevice.h"
@@ -23,6 +25,9 @@ public:
     void SetWindow(HWND window);
 
     void SelectSource(CaptureSource source) override { source_ = source; }
+    void SelectProgram(std::string_view name) override { playing_.SelectProgram(name); }
+    // The programs with an audio session now; none where this Windows cannot record one.
+    PlayingPrograms ListPlayingPrograms() override;
     int Open(CaptureTarget& target) override;
     void Prepare(CaptureHeader& header) override { opened().Prepare(header); }
     void AddBuffer(CaptureHeader& header) override { opened().AddBuffer(header); }
