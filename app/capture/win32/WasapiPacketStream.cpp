@@ -59,6 +59,18 @@ PacketFormat FormatOf(const WAVEFORMATEX& wave) {
     return format;
 }
 
+// The capture format, as the engine is asked for it.
+WAVEFORMATEX CaptureWaveFormat() {
+    WAVEFORMATEX wave{};
+    wave.wFormatTag = WAVE_FORMAT_PCM;
+    wave.nChannels = CaptureChannels;
+    wave.nSamplesPerSec = CaptureSampleRate;
+    wave.wBitsPerSample = CaptureBitsPerSample;
+    wave.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
+    wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+    return wave;
+}
+
 // The version of Windows that runs, from ntdll (GetVersionEx answers what the manifest names).
 uint32_t WindowsBuild() {
     using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -287,13 +299,7 @@ int WasapiPacketStream::OpenProgram() {
         return CaptureNotSupported; // no process loopback here, or the engine refused it
     }
     // A process loopback stream has no mix format of its own: the engine converts to ours.
-    WAVEFORMATEX wanted{};
-    wanted.wFormatTag = WAVE_FORMAT_PCM;
-    wanted.nChannels = CaptureChannels;
-    wanted.nSamplesPerSec = CaptureSampleRate;
-    wanted.wBitsPerSample = CaptureBitsPerSample;
-    wanted.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
-    wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+    WAVEFORMATEX wanted = CaptureWaveFormat();
     result = client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
                                  AUDCLNT_STREAMFLAGS_LOOPBACK | AUDCLNT_STREAMFLAGS_EVENTCALLBACK |
                                      StreamAutoConvertPcm | StreamSrcDefaultQuality,
@@ -467,13 +473,7 @@ HRESULT WasapiPacketStream::Initialize(IMMDevice* device) {
     if (FAILED(result)) {
         return result;
     }
-    WAVEFORMATEX wanted{};
-    wanted.wFormatTag = WAVE_FORMAT_PCM;
-    wanted.nChannels = CaptureChannels;
-    wanted.nSamplesPerSec = CaptureSampleRate;
-    wanted.wBitsPerSample = CaptureBitsPerSample;
-    wanted.nBlockAlign = CaptureChannels * CaptureBitsPerSample / 8;
-    wanted.nAvgBytesPerSec = wanted.nSamplesPerSec * wanted.nBlockAlign;
+    WAVEFORMATEX wanted = CaptureWaveFormat();
     result = client_->Initialize(AUDCLNT_SHAREMODE_SHARED,
                                  mode | StreamAutoConvertPcm | StreamSrcDefaultQuality,
                                  EngineBuffer, 0, &wanted, nullptr);
