@@ -33,6 +33,8 @@ constexpr char StreamLatency[] = "512/22050";
 constexpr int ReconnectMilliseconds = 500;
 // How long Open waits for PipeWire's answers (the graph's contents, the stream made).
 constexpr int OpenWaitMilliseconds = 2000;
+// How long Open waits for the chosen program's streams to be recorded or refused.
+constexpr int ProgramSettleMilliseconds = 1000;
 constexpr uint64_t BufferMicroseconds = static_cast<uint64_t>(CaptureBufferPeriod.count());
 // A program not dispatched for this long was held up: what the stream recorded meanwhile is old.
 constexpr uint64_t StallMicroseconds = 4 * BufferMicroseconds;
@@ -118,6 +120,8 @@ struct PipeWireCaptureDevice::Connection {
         uint32_t node = SPA_ID_INVALID; // the program's node; SPA_ID_INVALID when unused
         pw_stream* stream = nullptr;
         spa_hook listener{};
+        bool recording = false; // linked to the program's stream and running
+        bool refused = false;   // the session manager or the server would not link it
         // The stream's mixer slot: asked for and given up on the GUI thread, taken up by the
         // data thread at its next period, so that the mixer is only ever touched there.
         std::atomic<int> slot{SlotFree};
@@ -179,9 +183,8 @@ struct PipeWireCaptureDevice::Connection {
     void Iterate(int timeoutMilliseconds) { pw_loop_iterate(loop, timeoutMilliseconds); }
 
     // Runs the loop until `done` or the time is up.
-    template <typename Done> void Await(Done done) {
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(OpenWaitMilliseconds);
+    template <typename Done> void Await(Done done, int milliseconds = OpenWaitMilliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (!done() && !broken) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now());
@@ -399,16 +402,48 @@ struct PipeWireCaptureDevice::Connection {
         static const pw_stream_events events = [] {
             pw_stream_events e{};
             e.version = PW_VERSION_STREAM_EVENTS;
+            e.state_changed = &Connection::OnProgramStreamState;
             e.process = &Connection::OnProgramProcess;
             return e;
         }();
         free->node = node;
         free->stream = made;
+        free->recording = false;
+        free->refused = false;
         free->slot.store(SlotJoining, std::memory_order_release);
         pw_stream_add_listener(made, &free->listener, &events, free);
         if (ConnectStream(made) != CaptureOk) {
             EndProgramStream(*free);
         }
+    }
+
+    static void OnProgramStreamState(void* data, pw_stream_state, pw_stream_state state,
+                                     const char*) {
+        auto& p = *static_cast<ProgramStream*>(data);
+        if (state == PW_STREAM_STATE_STREAMING) {
+            p.recording = true;
+        } else if (state == PW_STREAM_STATE_ERROR) {
+            p.refused = !p.recording;
+        }
+    }
+
+    // Whether the program's streams playing at the connection are all either recorded or
+    // refused (or there are none).
+    bool ProgramsSettled() const {
+        return std::all_of(
+            programStreams.begin(), programStreams.end(),
+            [](const ProgramStream& p) { return p.stream == nullptr || p.recording || p.refused; });
+    }
+    // Whether every stream of the program that was tried was refused.
+    bool ProgramRefused() const {
+        bool refused = false;
+        for (const ProgramStream& p : programStreams) {
+            if (p.recording) {
+                return false;
+            }
+            refused = refused || p.refused;
+        }
+        return refused;
     }
 
     // GUI thread: the stream goes (its periods end with it), then its slot.
@@ -544,6 +579,17 @@ struct PipeWireCaptureDevice::Connection {
             }();
             pw_registry_add_listener(programRegistry, &programRegistryListener, &programEvents,
                                      this);
+            if (check) {
+                // The program's streams playing now, each recorded or refused: a server that
+                // does not record single streams is told now, not by silence. A second at most.
+                synced = false;
+                syncSeq = pw_core_sync(core, PW_ID_CORE, 0);
+                Await([this] { return synced; });
+                Await([this] { return ProgramsSettled(); }, ProgramSettleMilliseconds);
+                if (!broken && ProgramRefused()) {
+                    return CaptureNotSupported;
+                }
+            }
             ready = true;
             ++readyCount;
             return CaptureOk;

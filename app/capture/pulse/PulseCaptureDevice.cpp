@@ -46,6 +46,8 @@ constexpr uint64_t StallMicroseconds = 4 * BufferMicroseconds;
 // While one program is recorded and none of its streams gives sound, silence is put in its place
 // at this interval, so that the views fall silent (until the program holds the device at rest).
 constexpr uint64_t QuietTick = 2 * BufferMicroseconds;
+// How long Open waits for the chosen program's streams to be recorded or refused.
+constexpr uint64_t ProgramSettleWait = 1000000;
 // How long listing the programs waits for the server.
 constexpr uint64_t ListingWait = 2000000;
 
@@ -108,8 +110,11 @@ struct PulseCaptureDevice::Connection {
         Connection* owner = nullptr;
         uint32_t input = PA_INVALID_INDEX; // the program's sink input; PA_INVALID_INDEX if unused
         pa_stream* stream = nullptr;
-        bool ended = false; // the sink input or the stream went: freed at the next Settle
+        bool ended = false;     // the sink input or the stream went: freed at the next Settle
+        bool recording = false; // the server took the stream
+        bool refused = false;   // the server refused to record the sink input
     };
+    bool programsListed = false; // the sink inputs there were at the connection were told
     std::string program;
     std::array<ProgramStream, StreamMixer::MaxStreams> programStreams;
     StreamMixer mixer;
@@ -256,6 +261,9 @@ struct PulseCaptureDevice::Connection {
     static void OnSinkInput(pa_context* context, const pa_sink_input_info* info, int eol,
                             void* self) {
         auto& c = *static_cast<Connection*>(self);
+        if (eol != 0) {
+            c.programsListed = true;
+        }
         if (eol != 0 || info == nullptr || ProgramNameOfInput(*info) != c.program) {
             return;
         }
@@ -273,6 +281,8 @@ struct PulseCaptureDevice::Connection {
         }
         free->input = info->index;
         free->ended = false;
+        free->recording = false;
+        free->refused = false;
         if (!Forget(pa_context_get_sink_info_by_index(context, info->sink,
                                                       &Connection::OnProgramSink, free))) {
             free->ended = true;
@@ -335,11 +345,44 @@ struct PulseCaptureDevice::Connection {
     }
 
     static void OnProgramStreamState(pa_stream* s, void* data) {
+        auto& p = *static_cast<ProgramStream*>(data);
         const pa_stream_state_t state = pa_stream_get_state(s);
-        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-            // The program closed the stream (the server ends its monitor streams with it).
-            static_cast<ProgramStream*>(data)->ended = true;
+        if (state == PA_STREAM_READY) {
+            p.recording = true;
+        } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            // The program closed the stream (the server ends its monitor streams with it), or
+            // the server does not record single streams.
+            p.ended = true;
+            switch (pa_context_errno(p.owner->context)) {
+            case PA_ERR_NOTSUPPORTED:
+            case PA_ERR_NOTIMPLEMENTED:
+            case PA_ERR_ACCESS:
+            case PA_ERR_INVALID:
+            case PA_ERR_PROTOCOL:
+                p.refused = !p.recording;
+                break;
+            default:
+                break;
+            }
         }
+    }
+
+    // Whether the program's streams playing at the connection are all either recorded or
+    // refused (or there are none).
+    bool ProgramsSettled() const {
+        return programsListed && std::all_of(programStreams.begin(), programStreams.end(),
+                                             [](const ProgramStream& p) {
+                                                 return p.input == PA_INVALID_INDEX ||
+                                                        p.recording || p.ended;
+                                             });
+    }
+    // Whether the server refused every stream of the program it was asked to record.
+    bool ProgramRefused() const {
+        const auto refused = std::count_if(programStreams.begin(), programStreams.end(),
+                                           [](const ProgramStream& p) { return p.refused; });
+        const auto recording = std::count_if(programStreams.begin(), programStreams.end(),
+                                             [](const ProgramStream& p) { return p.recording; });
+        return refused > 0 && recording == 0;
     }
 
     static void OnProgramEvent(pa_context* context, pa_subscription_event_type_t type,
@@ -370,6 +413,8 @@ struct PulseCaptureDevice::Connection {
         mixer.Leave(static_cast<int>(&p - programStreams.data()));
         p.input = PA_INVALID_INDEX;
         p.ended = false;
+        p.recording = false;
+        p.refused = false;
     }
 
     static void OnQuiet(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
@@ -557,6 +602,7 @@ struct PulseCaptureDevice::Connection {
         error = 0;
         retarget = false;
         monitorFound = false;
+        programsListed = false;
         flushing = false;
         lastDispatch = 0;
         sink.clear();
@@ -713,6 +759,29 @@ int PulseCaptureDevice::Open(CaptureTarget& target) {
         while (error == 0 && !c.ready && !c.broken) {
             if (!c.loop.Iterate()) {
                 error = PA_ERR_INTERNAL;
+            }
+        }
+        if (error == 0 && !c.broken && c.source == CaptureSource::OneProgram) {
+            // The program's streams playing now, each recorded or refused: a server that does
+            // not record single streams is told now, not by silence. A second at most.
+            bool late = false;
+            const timeval at = TimeAfter(ProgramSettleWait);
+            pa_time_event* timeout = c.loop.api()->time_new(
+                c.loop.api(), &at,
+                [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+                    *static_cast<bool*>(data) = true;
+                },
+                &late);
+            while (timeout != nullptr && !late && !c.broken && !c.ProgramsSettled() &&
+                   c.loop.Iterate()) {
+            }
+            if (timeout != nullptr) {
+                c.loop.api()->time_free(timeout);
+            }
+            if (!c.broken && c.ProgramRefused()) {
+                c.Disconnect();
+                c.loop.UpdateWatch();
+                return CaptureNotSupported;
             }
         }
     } catch (const std::bad_alloc&) {
