@@ -1,7 +1,7 @@
 // Latency of the live path: from a tone's onset in the sound server to the first frame whose
 // analysed values show it, beside a plain reference stream on the same source that only reads
 // samples. Both record at once, so the difference is what the program adds on top of the
-// server (the capture thread's hand-over, the GUI side's dispatch, the analysis).
+// server (the device's gathering and dispatch on the GUI side, the analysis).
 //
 // Also the latency from the start of the player of the tone (paplay into the default sink) to
 // that first frame: what a user sees, the player's own start-up included.
@@ -11,9 +11,12 @@
 //                                                    monitor is the default source; SOURCE 0
 //                                                    records the recording device, 1 what is
 //                                                    playing)
+//
+// The program's device records natively on PipeWire where PIPEWIRE_RUNTIME_DIR holds a PipeWire
+// that carries sound; the reference reads through PulseAudio's protocol either way.
 
 #include "app/capture/CaptureBuffers.h"
-#include "app/capture/pulse/PulseCaptureDevice.h"
+#include "app/capture/linux/SoundServerCaptureDevice.h"
 #include "dsp/FramePipeline.h"
 #include "settings/SettingsFile.h"
 
@@ -93,10 +96,12 @@ int main(int argc, char** argv) {
     BuildSineWindowTable(window);
 
     std::vector<double> addedMs, fromPlayerMs;
+    bool nativeSeen = false;
     for (int round = 0; round < rounds; ++round) {
         Frames frames(settings, window);
         frames.pipeline.SetCurrentViewSize(&settings.Digital.DigitalSize);
-        PulseCaptureDevice device;
+        // The program's own device: natively on PipeWire where it answers, else PulseAudio.
+        SoundServerCaptureDevice device;
         device.SelectSource(source);
         CaptureBuffers buffers;
         if (buffers.OpenCapture(device, frames) != CaptureOk) {
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         device.Start();
+        nativeSeen = device.native();
 
         // The reference: the same source read directly, in the same fragments.
         std::atomic<bool> referenceArmed{false}, referenceSeen{false}, stop{false};
@@ -174,10 +180,10 @@ int main(int argc, char** argv) {
     }
     std::sort(addedMs.begin(), addedMs.end());
     std::sort(fromPlayerMs.begin(), fromPlayerMs.end());
-    std::printf("recording %s: latency added beyond the sound server: median %.1f ms, worst "
+    std::printf("recording %s%s: latency added beyond the sound server: median %.1f ms, worst "
                 "%.1f ms over %zu rounds (goal: within 46 ms); from the player's start: median "
                 "%.1f ms, worst %.1f ms\n",
-                sourceName, addedMs[addedMs.size() / 2], addedMs.back(), addedMs.size(),
+                sourceName, nativeSeen ? " (PipeWire natively)" : "", addedMs[addedMs.size() / 2], addedMs.back(), addedMs.size(),
                 fromPlayerMs[fromPlayerMs.size() / 2], fromPlayerMs.back());
     return 0;
 }

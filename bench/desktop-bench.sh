@@ -6,7 +6,7 @@
 # the rest (PipeWire's data thread when recording from PipeWire natively, Qt's X11 event reader
 # and the like). Each figure is the median of ROUNDS runs (default 3),
 # the views taking turns within each round. Then the latency from a tone's onset to the first
-# frame that shows it, under PulseAudio, for each source.
+# frame that shows it, for each source, under PulseAudio and then natively on PipeWire.
 #
 # Each view runs with each source of the menu (BENCH_SOURCES, default "0 1"): 0 the recording
 # device (the server's default source, the sink's monitor here), 1 what is playing (the monitor
@@ -283,3 +283,8 @@ echo
 session_start_sound "$work" || exit 1
 "$latency_bench" "$work/short.wav" 10 0
 "$latency_bench" "$work/short.wav" 10 1
+session_stop
+if session_start_pipewire "$work"; then
+    "$latency_bench" "$work/short.wav" 10 0
+    "$latency_bench" "$work/short.wav" 10 1
+fi

@@ -630,7 +630,8 @@ if start; then
     # becomes the default.
     kill "$tone10" 2>/dev/null
     paplay --device=ondrel_other "$work/tone10.wav" 2>/dev/null &
-    SESSION_PIDS+=("$!")
+    tone10=$!
+    SESSION_PIDS+=("$tone10")
     wait_bar10 dark 3 >/dev/null && pass || fail "source: a sink that is not the default is heard"
     pactl set-default-sink ondrel_other
     took=$(wait_bar10 lit 2) && pass || fail "source: the new default sink was not followed within 2 s"
@@ -643,6 +644,47 @@ if start; then
         pass
 fi
 pactl set-default-sink ondrel_test
+pactl set-default-source ondrel_test.monitor
+
+# One program's sound, from the submenu after what is playing (item 13, opened with Right): the
+# recording device hears silence (the other sink's monitor); a program that calls itself
+# "TenPlayer" plays the tone into the default sink. Its name comes first in the list (the silent
+# players are "pacat"), so Return picks it: the tone is drawn, and the choice is saved as
+# Source=2 with its name. At the next start it is recorded again; when it ends the views fall
+# silent, and when it plays again (a new stream) the tone comes back without a new choice.
+kill "$tone10" 2>/dev/null
+pactl set-default-source ondrel_other.monitor
+ten_player() {
+    paplay --client-name=TenPlayer --device=ondrel_test "$work/tone10.wav" 2>/dev/null &
+    tone10=$!
+    SESSION_PIDS+=("$tone10")
+}
+ten_player
+printf '[MAIN]\nMODE=103\nWIN_X=100\nWIN_Y=100\n' >"$settings"
+if start; then
+    wait_bar10 dark 3 >/dev/null && pass || fail "program: the recording device hears the tone"
+    read -r x y w h <<<"$(frame_geometry)"
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 3
+    sleep 0.7
+    xdotool key --delay 60 $(printf 'Down %.0s' $(seq 13)) Right
+    sleep 0.7
+    xdotool key Return
+    took=$(wait_bar10 lit 3) && pass || fail "program: no tone after choosing TenPlayer"
+    echo "one program: the tone drawn $took s after the choice"
+    stop
+    grep -q '^Source=2$' "$settings" && grep -q '^Program=TenPlayer$' "$settings" && pass ||
+        fail "program: not saved: $(tr '\n' ' ' <"$settings")"
+fi
+if start; then
+    wait_bar10 lit 3 >/dev/null && pass || fail "program: TenPlayer not recorded again at start"
+    kill "$tone10" 2>/dev/null
+    wait_bar10 dark 3 >/dev/null && pass || fail "program: the tone stays after TenPlayer ended"
+    ten_player
+    took=$(wait_bar10 lit 3) && pass || fail "program: TenPlayer's new stream is not heard"
+    echo "one program: a new stream of it drawn after $took s"
+    stop
+fi
+kill "$tone10" 2>/dev/null
 pactl set-default-source ondrel_test.monitor
 
 # No sound server: the message box, answered by the test, then the program ends without
