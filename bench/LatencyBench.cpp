@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     std::printf("recording %s%s: latency added beyond the sound server: median %.1f ms, worst "
                 "%.1f ms over %zu rounds (goal: within 46 ms); from the player's start: median "
                 "%.1f ms, worst %.1f ms\n",
-                sourceName, nativeSeen ? " (PipeWire natively)" : "", addedMs[addedMs.size() / 2], addedMs.back(), addedMs.size(),
-                fromPlayerMs[fromPlayerMs.size() / 2], fromPlayerMs.back());
+                sourceName, nativeSeen ? " (PipeWire natively)" : "", addedMs[addedMs.size() / 2],
+                addedMs.back(), addedMs.size(), fromPlayerMs[fromPlayerMs.size() / 2],
+                fromPlayerMs.back());
     return 0;
 }
