@@ -33,23 +33,6 @@ constexpr DWORD DwmUseImmersiveDarkMode = 20;
 constexpr DWORD DwmSystemBackdropType = 38;
 constexpr int DwmBackdropTransientWindow = 3;
 
-// The version Windows runs, as the kernel tells it (GetVersionEx answers what the manifest
-// declares); all zero when it cannot be read.
-WindowsVersion RunningWindows() {
-    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    const auto getVersion =
-        ntdll != nullptr ? reinterpret_cast<RtlGetVersionFunction>(
-                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                         : nullptr;
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    if (getVersion == nullptr || getVersion(&info) != 0) {
-        return WindowsVersion{};
-    }
-    return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
-}
-
 static_assert(ResizeFlags == 0x302 && ShowFrameFlags == 0x263 && FrameFlags == 0x27 &&
               BandFlags == 3);
 
@@ -112,6 +95,21 @@ bool MovesTop(int edge) {
 }
 
 } // namespace
+
+WindowsVersion RunningWindows() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto getVersion =
+        ntdll != nullptr ? reinterpret_cast<RtlGetVersionFunction>(
+                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                         : nullptr;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (getVersion == nullptr || getVersion(&info) != 0) {
+        return WindowsVersion{};
+    }
+    return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
 
 Win32MainWindow::Win32MainWindow(HINSTANCE instance, WindowsCaptureDevice& device)
     : instance_(instance), device_(device) {

@@ -4,6 +4,7 @@
 // window-system services the shared logic (app/MainWindow) asks for, each the platform call
 // the logic names.
 
+#include "app/GlassChoice.h"
 #include "app/WindowSystem.h"
 #include "options/win32/WindowDpi.h"
 
@@ -19,6 +20,11 @@ class WindowsCaptureDevice;
 class OptionsWindow;
 
 inline constexpr wchar_t MainWindowClass[] = L"MainWND";
+
+// The version Windows runs, as the kernel tells it (GetVersionEx answers what the manifest
+// declares); all zero when it cannot be read. It decides the glass and whether one program's
+// sound can be recorded.
+WindowsVersion RunningWindows();
 
 class Win32MainWindow : public WindowSystem {
 public:

@@ -18,7 +18,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // The texts in the user's UI language (Japanese, or English for any other).
     UseUiLanguage(UiLanguageFromLanguageId(GetUserDefaultUILanguage()));
 
-    WindowsCaptureDevice device;
+    WindowsCaptureDevice device(RunningWindows().build);
     Win32MainWindow window(instance, device);
     if (!window.RegisterWindowClass()) {
         return 0;

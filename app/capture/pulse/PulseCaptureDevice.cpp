@@ -641,11 +641,7 @@ struct PulseCaptureDevice::Connection {
     }
 
     void ScheduleRetry() {
-        timeval at{};
-        gettimeofday(&at, nullptr);
-        const int64_t micros = static_cast<int64_t>(at.tv_usec) + ReconnectMicroseconds;
-        at.tv_sec += static_cast<time_t>(micros / 1000000);
-        at.tv_usec = static_cast<suseconds_t>(micros % 1000000);
+        const timeval at = TimeAfter(ReconnectMicroseconds);
         if (retry == nullptr) {
             retry = loop.api()->time_new(loop.api(), &at, &Connection::OnRetry, this);
         } else {

@@ -71,19 +71,6 @@ WAVEFORMATEX CaptureWaveFormat() {
     return wave;
 }
 
-// The version of Windows that runs, from ntdll (GetVersionEx answers what the manifest names).
-uint32_t WindowsBuild() {
-    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    const auto get = ntdll != nullptr
-                         ? reinterpret_cast<RtlGetVersionFunction>(
-                               reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                         : nullptr;
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof version;
-    return get != nullptr && get(&version) == 0 ? version.dwBuildNumber : 0;
-}
-
 // The file name of a path's last part.
 std::string FileNameOf(const wchar_t* path) {
     const wchar_t* slash = std::wcsrchr(path, L'\\');
@@ -266,10 +253,6 @@ HRESULT ActivateProcessLoopback(uint32_t processId, IAudioClient** client) {
 }
 
 } // namespace
-
-bool ProcessCaptureAvailable() {
-    return WindowsBuild() >= FirstProcessLoopbackBuild;
-}
 
 bool WasapiPacketStream::ListProgramNames(std::vector<std::string>& names) {
     names.clear();

@@ -37,9 +37,6 @@ struct IAudioCaptureClient;
 
 namespace ondrel {
 
-// Whether this Windows records one process tree's sound (build 20348 and later).
-bool ProcessCaptureAvailable();
-
 class WasapiPacketStream : public PacketStream {
 public:
     explicit WasapiPacketStream(std::wstring nameContains = {});

@@ -1,11 +1,13 @@
 #include "app/capture/win32/WindowsCaptureDevice.h"
 
+#include "app/capture/ProgramSessions.h"
 #include "app/capture/win32/WasapiPacketStream.h"
 
 namespace ondrel {
 
-WindowsCaptureDevice::WindowsCaptureDevice()
-    : playing_(std::make_unique<WasapiPacketStream>(),
+WindowsCaptureDevice::WindowsCaptureDevice(uint32_t windowsBuild)
+    : processCapture_(windowsBuild >= FirstProcessLoopbackBuild),
+      playing_(std::make_unique<WasapiPacketStream>(),
                [this] { PostMessageW(window_, CapturePacketsMessage, 0, 0); }) {}
 
 void WindowsCaptureDevice::SetWindow(HWND window) {
@@ -14,7 +16,7 @@ void WindowsCaptureDevice::SetWindow(HWND window) {
 }
 
 int WindowsCaptureDevice::Open(CaptureTarget& target) {
-    if (source_ == CaptureSource::OneProgram && !ProcessCaptureAvailable()) {
+    if (source_ == CaptureSource::OneProgram && !processCapture_) {
         opened_ = nullptr;
         return CaptureNotSupported;
     }
@@ -28,7 +30,7 @@ int WindowsCaptureDevice::Open(CaptureTarget& target) {
 }
 
 PlayingPrograms WindowsCaptureDevice::ListPlayingPrograms() {
-    if (!ProcessCaptureAvailable()) {
+    if (!processCapture_) {
         return PlayingPrograms{ProgramSupport::OlderWindows, {}};
     }
     PlayingPrograms playing{ProgramSupport::Supported, {}};

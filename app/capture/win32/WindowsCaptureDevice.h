@@ -13,13 +13,17 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace ondrel {
 
 inline constexpr UINT CapturePacketsMessage = WM_APP + 1;
 
 class WindowsCaptureDevice : public CaptureDevice {
 public:
-    WindowsCaptureDevice();
+    // `windowsBuild`: the build of the Windows that runs, which decides whether one program's
+    // sound can be recorded (build 20348 and later).
+    explicit WindowsCaptureDevice(uint32_t windowsBuild);
 
     // The window that receives the devices' messages; set before Open.
     void SetWindow(HWND window);
@@ -44,6 +48,7 @@ private:
         return opened_ != nullptr ? *opened_ : static_cast<CaptureDevice&>(recording_);
     }
 
+    bool processCapture_; // this Windows records one process tree's sound
     HWND window_ = nullptr;
     CaptureSource source_ = CaptureSource::RecordingDevice;
     WinmmCaptureDevice recording_;
