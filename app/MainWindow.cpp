@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/ShownPicture.h"
 #include "app/WindowPlacement.h"
 #include "app/capture/CaptureErrors.h"
 #include "language/UiText.h"
@@ -211,8 +210,7 @@ bool MainWindow::OnSize(int sizeType) {
         pipeline_.SetCurrentViewSize(size);
     }
     pipeline_.SetResizePending();
-    shown_.Forget(); // the window changed: the next frame is shown whatever it holds
-    screenShowsBackBuffer_ = false;
+    screenShowsBackBuffer_ = false; // the window changed: the next frame is shown whatever it holds
     return true;
 }
 
@@ -220,8 +218,7 @@ void MainWindow::OnDisplayScale(int scale) {
     if (scale != pipeline_.backBuffer().scale()) {
         ResumeFrames();
         pipeline_.SetDisplayScale(scale);
-        shown_.Forget(); // the same picture is shown anew at the new scale
-        screenShowsBackBuffer_ = false;
+        screenShowsBackBuffer_ = false; // the same picture is shown anew at the new scale
     }
 }
 
@@ -236,17 +233,7 @@ void MainWindow::CopyBackBuffer() {
     const int width = ClampViewDimension(size->Width), height = ClampViewDimension(size->Height);
     // What the screen shows from now on: the last frame drawn, unless a resize since means the
     // BackBuffer holds none yet.
-    if (frameDrawn_ && !pipeline_.resizePending()) {
-        if (FramePipeline::TellsUntouchedPictures(settings_.Mode)) {
-            shown_.Forget(); // their frames tell themselves when they are nothing new
-        } else {
-            shown_.Record(pipeline_.backBuffer(), width, height);
-        }
-        screenShowsBackBuffer_ = true;
-    } else {
-        shown_.Forget();
-        screenShowsBackBuffer_ = false;
-    }
+    screenShowsBackBuffer_ = frameDrawn_ && !pipeline_.resizePending();
     const OpaquePixels opaque =
         settings_.Mode == IDM_ANALOG ? OpaquePixels::AllButBlack : OpaquePixels::None;
     system_.CopyToWindow(pipeline_.backBuffer(), width, height, opaque);
@@ -257,9 +244,12 @@ void MainWindow::CopyBackBuffer() {
 // sends between frames takes one here.
 //
 // A frame that shows exactly what the screen shows already (at rest: silence, the levels and
-// the trace's history settled) takes its turn but is not put on the screen again. The views
-// still draw every frame that can change anything, so peaks, smoothing and the trace evolve as
-// they always do; a paint the platform asks for (an expose) always copies.
+// the trace's history settled) takes its turn but is not put on the screen again. Each view
+// tells whether its frame changed the picture (FramePipeline::pictureUntouched), from what it
+// drew (the lamps lit, the bars and dots, the needles, the points), so no frame is kept or
+// compared pixel by pixel. The views still draw every frame that can change anything, so
+// peaks, smoothing and the trace evolve as they always do; a paint the platform asks for (an
+// expose) always copies.
 //
 // Once a silent frame left the views as it found them (FramePipeline::settled) and the screen
 // shows its picture, every further silent frame would draw that picture again and change
@@ -277,9 +267,7 @@ void MainWindow::RequestPaint() {
     }
     bool screenShowsIt = false;
     if (TakePaintTurn()) {
-        screenShowsIt = screenShowsBackBuffer_ ||
-                        shown_.Same(pipeline_.backBuffer(), ClampViewDimension(size->Width),
-                                    ClampViewDimension(size->Height));
+        screenShowsIt = screenShowsBackBuffer_;
         if (!screenShowsIt) {
             copyPending_ = true;
             system_.PresentFrame();

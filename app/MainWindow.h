@@ -4,7 +4,6 @@
 // commands of its menu, the frame modes, and the frames the capture device drives. It talks
 // to the window system only through WindowSystem, so it runs the same under Qt and in tests.
 
-#include "app/ShownPicture.h"
 #include "app/WindowSystem.h"
 #include "app/capture/CaptureBuffers.h"
 #include "dsp/FramePipeline.h"
@@ -80,12 +79,9 @@ private:
     CaptureBuffers buffers_;
     bool paintToggle_ = false;
     bool copyPending_ = false; // a frame's posted paint, whose turn was taken, copies
-    // What the screen shows, once a drawn frame was copied: a frame equal to it has nothing
-    // new to show.
-    ShownPicture shown_;
-    // The screen shows the BackBuffer as it is now: no frame has drawn into it since it was put
-    // on the screen. For the views that tell when a frame leaves the picture untouched, this
-    // alone says a frame is nothing new, and no copy of their picture is kept.
+    // The screen shows the BackBuffer as it is now: no frame has changed its picture since it
+    // was put on the screen (each view tells when a frame leaves it untouched), so a frame has
+    // nothing new to show. No copy of the picture is kept to compare with.
     bool screenShowsBackBuffer_ = false;
     bool frameDrawn_ = false;
     // The programs the submenu listed when it last opened, in the order of their identifiers.

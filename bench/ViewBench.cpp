@@ -1,7 +1,6 @@
 // Benchmarks of the renderers and of whole frames, at the default view sizes and at
 // 1920 × 1080. Arguments: view identifier, width, height.
 
-#include "app/ShownPicture.h"
 #include "app/WindowPixels.h"
 #include "app/capture/CaptureBuffers.h"
 #include "app/capture/ScriptedCaptureDevice.h"
@@ -217,31 +216,6 @@ void BM_Frame(benchmark::State& state) {
     buffers.FreeCaptureBuffers(device);
 }
 
-// Telling whether a frame shows anything new, at rest: the whole comparison of an unchanged
-// picture with the one shown (a changed one stops at its first difference, then is recorded).
-void BM_ShownPictureSame(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
-    Surface picture(w + 100, h + 100);
-    picture.FillRect(0, 0, w, h, Rgb(24, 240, 24));
-    ShownPicture shown;
-    shown.Record(picture, w, h);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(shown.Same(picture, w, h));
-    }
-}
-
-// Recording a changed frame as shown.
-void BM_ShownPictureRecord(benchmark::State& state) {
-    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
-    Surface picture(w + 100, h + 100);
-    picture.FillRect(0, 0, w, h, Rgb(24, 240, 24));
-    ShownPicture shown;
-    for (auto _ : state) {
-        shown.Record(picture, w, h);
-        benchmark::DoNotOptimize(&shown);
-    }
-}
-
 // Writing a frame into the window's memory, as the Linux presenters do: at scale 1 (each pixel
 // once) and at a display scale of 2 (each pixel a 2 x 2 block), opaque and with black as glass;
 // with the fifth argument 1, with the channel captions drawn at device resolution, with 2, the
@@ -294,14 +268,6 @@ BENCHMARK(BM_DrawSpectrum)->Apply([](auto* b) {
 });
 BENCHMARK(BM_DrawTrace)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
 BENCHMARK(BM_TraceWholeHistoryStretch)->Apply([](auto* b) { Sizes(b, IDM_TRACE, 360, 256); });
-BENCHMARK(BM_ShownPictureSame)->Apply([](auto* b) {
-    Sizes(b, IDM_DECIBEL, 380, 70);
-    Sizes(b, IDM_TRACE, 360, 256);
-});
-BENCHMARK(BM_ShownPictureRecord)->Apply([](auto* b) {
-    Sizes(b, IDM_DECIBEL, 380, 70);
-    Sizes(b, IDM_TRACE, 360, 256);
-});
 BENCHMARK(BM_WindowPixels)->Apply([](auto* b) {
     for (const int glass : {0, 1}) {
         b->Args({360, 256, 1, glass, 0})->Args({360, 256, 2, glass, 0});

@@ -3,7 +3,6 @@
 #include "app/capture/CaptureBuffers.h"
 #include "dsp/LevelSmoothing.h"
 #include "dsp/SampleBlock.h"
-#include "views/Scope.h"
 #include "views/ViewLimits.h"
 
 #include <algorithm>
@@ -125,8 +124,9 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
     pictureUntouched_ = false;
     switch (mode) {
     case IDM_DECIBEL:
-        DrawDecibel(backBuffer_, views_.decibel, right, left, settings_.DecibelSize.Width,
-                    settings_.DecibelSize.Height, lastDrawnMode_ == IDM_DECIBEL);
+        pictureUntouched_ =
+            !DrawDecibel(backBuffer_, views_.decibel, right, left, settings_.DecibelSize.Width,
+                         settings_.DecibelSize.Height, lastDrawnMode_ == IDM_DECIBEL);
         break;
     case IDM_ANALOG:
         pictureUntouched_ =
@@ -136,8 +136,8 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
     case IDM_SPECTRUM_DETAIL:
     case IDM_SPECTRUM:
     case IDM_SPECTRUM_SIMPLE:
-        DrawSpectrum(backBuffer_, views_.spectrum, left, right, settings_.Digital,
-                     lastDrawnMode_ == mode);
+        pictureUntouched_ = !DrawSpectrum(backBuffer_, views_.spectrum, left, right,
+                                          settings_.Digital, lastDrawnMode_ == mode);
         break;
     case IDM_TRACE:
         pictureUntouched_ =
@@ -145,7 +145,9 @@ void FramePipeline::DrawView(int mode, const SampleBlock& samples, ChannelData& 
                        settings_.TraceSize.Height, lastDrawnMode_ == IDM_TRACE);
         break;
     case IDM_SCOPE:
-        DrawScope(backBuffer_, samples, settings_.ScopeSize.Width, settings_.ScopeSize.Height);
+        pictureUntouched_ =
+            !DrawScope(backBuffer_, views_.scope, samples, settings_.ScopeSize.Width,
+                       settings_.ScopeSize.Height, lastDrawnMode_ == IDM_SCOPE);
         break;
     default:
         break; // no view: nothing is drawn

@@ -22,6 +22,7 @@
 #include "settings/Settings.h"
 #include "views/Analog.h"
 #include "views/Decibel.h"
+#include "views/Scope.h"
 #include "views/Spectrum.h"
 #include "views/Surface.h"
 #include "views/Trace.h"
@@ -41,6 +42,7 @@ struct ViewStates {
     AnalogState analog;
     SpectrumState spectrum;
     TraceState trace;
+    ScopeState scope;
 };
 
 class FramePipeline {
@@ -74,12 +76,12 @@ public:
     int backBufferBuilds() const { return backBufferBuilds_; }
     // Whether the last buffer drew a frame that left the program at rest (see above).
     bool settled() const { return settled_; }
-    // Whether the last frame left the BackBuffer exactly as the frame before left it: its
-    // renderer drew nothing. Only the views for which TellsUntouchedPictures holds say so (the
-    // trace with a steady history, the analog meter with its needles where they were, which is
-    // how those two rest); any other frame counts as drawn.
+    // Whether the last frame left the BackBuffer exactly as the frame before left it: every
+    // view tells (the lamps lit as before, the same bars and dots, the needles where they were,
+    // a steady trace history, the scope's points on the same rows), which is how the views
+    // rest. A frame after a resize, a new display scale or another view counts as drawn, and so
+    // does a frame without a view.
     bool pictureUntouched() const { return pictureUntouched_; }
-    static bool TellsUntouchedPictures(int mode) { return mode == IDM_TRACE || mode == IDM_ANALOG; }
 
 protected:
     // Step 7: the renderer for `mode`. Virtual so that a test can stand in for a renderer

@@ -400,8 +400,8 @@ TEST_F(FramePipelineTest, SilentBuffersAfterASettledFrameChangeNothing) {
         EXPECT_GT(firstSettled, 0);
         EXPECT_LE(firstSettled, c.settleWithin);
         EXPECT_GT(kept, 3000 - c.settleWithin);
-        if (FramePipeline::TellsUntouchedPictures(c.mode)) {
-            EXPECT_GT(untouched, 1000); // how these views rest
+        if (shown != nullptr) {
+            EXPECT_GT(untouched, 1000); // how the views rest
         }
         EXPECT_EQ(every->pipeline.binHistory().left, held->pipeline.binHistory().left);
         EXPECT_EQ(every->pipeline.binHistory().right, held->pipeline.binHistory().right);

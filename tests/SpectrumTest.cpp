@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace ondrel {
@@ -250,6 +251,55 @@ TEST(DrawSpectrum, ClearingOnlyAboveTheNewBarsGivesTheSamePicturesAsClearingTheW
                                    wholeTarget.pixels()))
                 << "frame " << frame << " at " << setup.w << " x " << setup.h;
         }
+    }
+}
+
+TEST(DrawSpectrum, TellsAFrameThatChangesNothingAndEveryChangeOfWhatItShows) {
+    // A steady spectrum: once the peaks have fallen onto the bars, every frame draws the
+    // picture the target holds, and says so; whatever moves a bar, a dot or a colour, or
+    // mirrors a half, says that it drew.
+    ChannelData left, right;
+    for (size_t k = 0; k < 256; ++k) {
+        left[k] = static_cast<double>(k % 17);
+        right[k] = static_cast<double>((255 - k) % 13) / 2;
+    }
+    const DigitalSettings steady = Digital(360, 128);
+    struct Change {
+        const char* what;
+        std::function<void(DigitalSettings&, ChannelData&, bool&)> apply;
+    };
+    const Change changes[] = {
+        {"left half mirrored",
+         [](DigitalSettings& d, ChannelData&, bool&) { d.LeftReversal = true; }},
+        {"right half mirrored",
+         [](DigitalSettings& d, ChannelData&, bool&) { d.RightReversal = true; }},
+        {"another colour style", [](DigitalSettings& d, ChannelData&, bool&) { d.ColorStyle = 5; }},
+        {"one bar lower", [](DigitalSettings&, ChannelData& l, bool&) { l[16] = 8; }},
+        {"bands", [](DigitalSettings& d, ChannelData&, bool&) { d.BandSize = 4; }},
+        {"a target that lost the frame",
+         [](DigitalSettings&, ChannelData&, bool& holds) { holds = false; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        Surface target(460, 228);
+        SpectrumState state;
+        int unchanged = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            ChannelData l = left, r = right;
+            const Surface before = target;
+            if (!DrawSpectrum(target, state, l, r, steady, frame > 0)) {
+                ++unchanged;
+                ASSERT_TRUE(
+                    std::equal(target.pixels(), target.pixels() + 460 * 228, before.pixels()))
+                    << "frame " << frame;
+            }
+        }
+        EXPECT_GT(unchanged, 200);
+        DigitalSettings d = steady;
+        ChannelData l = left, r = right;
+        bool holds = true;
+        change.apply(d, l, holds);
+        EXPECT_TRUE(DrawSpectrum(target, state, l, r, d, holds));
     }
 }
 

@@ -34,12 +34,20 @@ int RedFrom(int lampCount) {
     return static_cast<int>(lampCount * 0.83);
 }
 
-// Lights a row's lamps up to `level`; returns how many it lit.
-int LightRow(Surface& target, const DecibelLayout& layout, int level, int rowTop) {
-    SelectLamp(target, LitGreen);
+// How many lamps of a row `level` lights: every lamp i below lampCount × level / 256.
+int LitLamps(const DecibelLayout& layout, int level) {
     const double lit = static_cast<double>(layout.lampCount) * level / 256;
-    int i = 0;
-    for (; i < lit; ++i) {
+    int count = 0;
+    while (count < lit) {
+        ++count;
+    }
+    return count;
+}
+
+// Lights a row's first `count` lamps.
+void LightRow(Surface& target, const DecibelLayout& layout, int count, int rowTop) {
+    SelectLamp(target, LitGreen);
+    for (int i = 0; i < count; ++i) {
         if (i == YellowFrom(layout.lampCount)) {
             SelectLamp(target, LitYellow);
         }
@@ -48,7 +56,6 @@ int LightRow(Surface& target, const DecibelLayout& layout, int level, int rowTop
         }
         DrawLamp(target, layout, i, rowTop);
     }
-    return i;
 }
 
 // Every pixel the first `lit` lamps of a row can touch: their boxes and the wide pen around
@@ -120,16 +127,24 @@ void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int 
     target.BitBlt(0, 0, w, h, state.cache, 0, 0);
 }
 
-void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
+bool DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
                  const ChannelData& left, int width, int height, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     const bool rebuilt = FitBackground(state, w, h, target.scale());
-    target.RestoreBackground(state.cache, w, h, state.litBoxes, targetHoldsLastFrame && !rebuilt);
     const DecibelLayout& layout = state.layout;
-    const int litLeft = LightRow(target, layout, MeterLevel(left), layout.rowTopL);
-    const int litRight = LightRow(target, layout, MeterLevel(right), layout.rowTopR);
-    state.litBoxes[0] = LitBox(layout, litLeft, layout.rowTopL);
-    state.litBoxes[1] = LitBox(layout, litRight, layout.rowTopR);
+    const int levels[2] = {MeterLevel(left), MeterLevel(right)};
+    const int lit[2] = {LitLamps(layout, levels[0]), LitLamps(layout, levels[1])};
+    if (targetHoldsLastFrame && !rebuilt && lit[0] == state.lit[0] && lit[1] == state.lit[1]) {
+        return false; // the same lamps lit over the same background: the picture it holds
+    }
+    target.RestoreBackground(state.cache, w, h, state.litBoxes, targetHoldsLastFrame && !rebuilt);
+    LightRow(target, layout, lit[0], layout.rowTopL);
+    LightRow(target, layout, lit[1], layout.rowTopR);
+    state.litBoxes[0] = LitBox(layout, lit[0], layout.rowTopL);
+    state.litBoxes[1] = LitBox(layout, lit[1], layout.rowTopR);
+    state.lit[0] = lit[0];
+    state.lit[1] = lit[1];
+    return true;
 }
 
 } // namespace ondrel

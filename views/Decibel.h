@@ -32,6 +32,7 @@ struct DecibelState {
     // Where the last frame lit lamps (left row, right row), each box holding every pixel its
     // lamps touched: only there does that frame differ from the background.
     PixelBox litBoxes[2] = {};
+    int lit[2] = {-1, -1}; // how many lamps the last frame lit in each row
 };
 
 inline constexpr char DecibelTitle[] = "Brenlow Software Ondrel - Decibel Emulator";
@@ -43,8 +44,9 @@ void DrawDecibelBackground(Surface& target, DecibelState& state, int width, int 
 // The right channel comes first. `targetHoldsLastFrame` says that `target` still holds this
 // meter's previous frame as drawn (same size, nothing drawn over it since): then only the
 // lamps lit last time get the background back instead of the whole picture, with exactly the
-// same result.
-void DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
+// same result; and when as many lamps are lit in each row as then, nothing is drawn. Returns
+// whether anything was drawn into `target`.
+bool DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
                  const ChannelData& left, int width, int height, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel

@@ -78,9 +78,9 @@ void BarTops(const SpectrumState& s, const ChannelData& values, int w, int h, bo
 }
 
 // Draws a half's bars and peak dots, lowering written[x] to the highest row written in each
-// column x of the view.
+// column x of the view, and notes each bar's height and dot's row at `marks`, two per bar.
 void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, double* peaks,
-              int style, int w, int h, bool mirrored, int start, int* written) {
+              int style, int w, int h, bool mirrored, int start, int* written, int* marks) {
     const uint32_t* column = s.gradientColumn.data();
     Colour peakColour = Black;
     for (int i = 0; 2 * i < w; ++i) {
@@ -101,6 +101,8 @@ void DrawHalf(Surface& target, SpectrumState& s, const ChannelData& values, doub
         }
         const int dot = h - static_cast<int>(peaks[k]);
         target.SetPixel(x, dot, peakColour);
+        marks[2 * i] = v;
+        marks[2 * i + 1] = dot;
         if (x >= 0 && x < w) {
             written[x] = std::min({written[x], h - v, dot});
         }
@@ -177,7 +179,7 @@ Colour SpectrumColor(SpectrumState& s, int style, int value, int height, bool re
     }
 }
 
-void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelData& right,
+bool DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelData& right,
                   const DigitalSettings& digital, bool targetHoldsLastFrame) {
     const int w = ClampViewDimension(digital.DigitalSize.Width);
     const int h = ClampViewDimension(digital.DigitalSize.Height);
@@ -190,9 +192,15 @@ void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelD
     if (digital.BandSize > 0) {
         GroupBands(left, right, digital.BandSize);
     }
-    if (style != s.cachedStyle || w != s.cachedWidth || h != s.cachedHeight ||
-        !s.hasGradientColumn) {
+    const bool rebuilt =
+        style != s.cachedStyle || w != s.cachedWidth || h != s.cachedHeight || !s.hasGradientColumn;
+    if (rebuilt) {
         RebuildCache(s, style, w, h);
+    }
+    // Two marks per bar, (w + 1) / 2 bars a half: allocated once per width.
+    const size_t halfMarks = 2 * static_cast<size_t>((w + 1) / 2);
+    if (s.marks.size() != 2 * halfMarks) {
+        s.marks.resize(2 * halfMarks);
     }
 
     // The columns' tops: allocated once per width.
@@ -200,8 +208,9 @@ void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelD
         s.barTop.resize(static_cast<size_t>(w));
     }
     std::fill(s.barTop.begin(), s.barTop.end(), h);
-    if (targetHoldsLastFrame && s.drawnWidth == w && s.drawnHeight == h &&
-        s.drawnTop.size() == static_cast<size_t>(w)) {
+    const bool holdsLastFrame = targetHoldsLastFrame && s.drawnWidth == w && s.drawnHeight == h &&
+                                s.drawnTop.size() == static_cast<size_t>(w);
+    if (holdsLastFrame) {
         BarTops(s, left, w, h, leftMirrored, leftStart, s.barTop.data());
         BarTops(s, right, w, h, rightMirrored, rightStart, s.barTop.data());
         ClearAboveBars(target, s, s.barTop.data(), w, h);
@@ -212,17 +221,26 @@ void DrawSpectrum(Surface& target, SpectrumState& s, ChannelData& left, ChannelD
     if (w > 200 && h > 80) {
         DrawChannelCaptions(target, static_cast<int>(0.1 * w), 10, static_cast<int>(0.583 * w), 10);
     }
-    DrawHalf(target, s, left, s.peakLeft, style, w, h, leftMirrored, leftStart, s.barTop.data());
-    DrawHalf(target, s, right, s.peakRight, style, w, h, rightMirrored, rightStart,
-             s.barTop.data());
+    DrawHalf(target, s, left, s.peakLeft, style, w, h, leftMirrored, leftStart, s.barTop.data(),
+             s.marks.data());
+    DrawHalf(target, s, right, s.peakRight, style, w, h, rightMirrored, rightStart, s.barTop.data(),
+             s.marks.data() + halfMarks);
 
     target.SelectPen(Pen{2, DividerColour});
     target.MoveTo(half, h);
     target.LineTo(half, 0);
 
+    // Drawn over the last frame, the same bars and dots in the same places give the same
+    // pixels: every pixel this frame wrote it wrote as that frame did, and it cleared none.
+    const bool changed = !holdsLastFrame || rebuilt || leftMirrored != s.drawnLeftMirrored ||
+                         rightMirrored != s.drawnRightMirrored || s.marks != s.drawnMarks;
     s.drawnTop.swap(s.barTop);
+    s.drawnMarks.swap(s.marks);
     s.drawnWidth = w;
     s.drawnHeight = h;
+    s.drawnLeftMirrored = leftMirrored;
+    s.drawnRightMirrored = rightMirrored;
+    return changed;
 }
 
 } // namespace ondrel

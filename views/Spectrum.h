@@ -53,6 +53,13 @@ struct SpectrumState {
     std::vector<int> barTop; // this frame's, before it is drawn
     int drawnWidth = -1;
     int drawnHeight = -1;
+    // Each bar's height and its peak dot's row, both halves in the order they are drawn: with
+    // the size, the colour style and the halves' directions, all a frame's picture depends on.
+    // The last frame's are kept to tell a frame that changes nothing.
+    std::vector<int> marks;
+    std::vector<int> drawnMarks;
+    bool drawnLeftMirrored = false;
+    bool drawnRightMirrored = false;
 };
 
 // The colour of style `style` at `value` pixels above the bottom of a view `height` high;
@@ -65,8 +72,9 @@ Colour SpectrumColor(SpectrumState& state, int style, int value, int height, boo
 // of each band of N coefficients in place (so `left` and `right` are changed).
 // `targetHoldsLastFrame` says `target` still holds the last frame this state drew; then only
 // what the last bars and dots wrote above the new bars is cleared, instead of the whole view:
-// the same pixels.
-void DrawSpectrum(Surface& target, SpectrumState& state, ChannelData& left, ChannelData& right,
+// the same pixels. Returns whether the picture in `target` changed: false when it holds this
+// state's last frame and this one has the same bars and dots in the same places.
+bool DrawSpectrum(Surface& target, SpectrumState& state, ChannelData& left, ChannelData& right,
                   const DigitalSettings& digital, bool targetHoldsLastFrame = false);
 
 } // namespace ondrel
