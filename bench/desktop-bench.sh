@@ -34,8 +34,10 @@
 # with the same sound playing (a run of its own in each round). The sink runs at 48 kHz, as a
 # desktop's output does, so the server converts for Ondrel's 22050 Hz stream as it would there.
 #
-# By default a short table, a few minutes: music (the monitor, and the player as one program)
-# and silence, one round of 10 s. BENCH_FULL=1 runs every case, both sources and three rounds of 30 s (an hour or more).
+# By default a short table, about eight minutes: music (the monitor, and the player as one
+# program) and silence, one round of 10 s, for three views that draw in the three ways the
+# views do (102 needles over a background, 104 bars, 106 a scrolling history). BENCH_FULL=1
+# runs every view, every case, both sources and three rounds of 30 s (an hour or more).
 # SECONDS and the variables above override either.
 #
 #   desktop-bench.sh ONDREL DEMO_SIGNAL LATENCY_BENCH [SECONDS]
@@ -48,14 +50,15 @@ if [ "${BENCH_FULL:-0}" = 1 ]; then
     rounds=${BENCH_ROUNDS:-3}
     sources=${BENCH_SOURCES:-0 1}
     cases=${BENCH_CASES:-sources composited scale2 wayland music music-program music-composited music-wayland silence}
+    views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 else
     seconds=${4:-10}
     rounds=${BENCH_ROUNDS:-1}
     sources=${BENCH_SOURCES:-0}
     cases=${BENCH_CASES:-music music-program silence}
+    views=${BENCH_VIEWS:-102 104 106}
 fi
 baseline=${BENCH_BASELINE:-}
-views=${BENCH_VIEWS:-101 102 103 104 105 106 107}
 servers=${BENCH_SERVERS:-pulseaudio pipewire}
 export SESSION_SINK_RATE=48000
 wanted() { [[ " $cases " == *" $1 "* ]]; }
