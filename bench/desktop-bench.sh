@@ -34,7 +34,7 @@
 # with the same sound playing (a run of its own in each round). The sink runs at 48 kHz, as a
 # desktop's output does, so the server converts for Ondrel's 22050 Hz stream as it would there.
 #
-# By default a short table, about eight minutes: music (the monitor, and the player as one
+# By default a short table, about ten minutes: music (the monitor, and the player as one
 # program) and silence, one round of 10 s, for three views that draw in the three ways the
 # views do (102 needles over a background, 104 bars, 106 a scrolling history). BENCH_FULL=1
 # runs every view, every case, both sources and three rounds of 30 s (an hour or more).
