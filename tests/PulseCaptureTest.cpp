@@ -84,6 +84,12 @@ protected:
         return GetParam().server == test::ServerKind::PipeWire &&
                GetParam().servers == SoundServerCaptureDevice::Servers::PipeWireFirst;
     }
+    // Whether PipeWire lists a node that asks for the period `latency` (its node.latency).
+    static bool StreamAsksFor(const std::string& latency) {
+        const std::string command =
+            "pw-dump 2>/dev/null | grep -q '\"node.latency\": \"" + latency + "\"'";
+        return std::system(command.c_str()) == 0;
+    }
     std::string old_;
 };
 
@@ -312,6 +318,10 @@ TEST_P(PulseCaptureTest, OneWakeUpPerBufferAndNoBufferAtRestUntilSoundComes) {
     run(2.0, [] { return false; });
     EXPECT_LE(device.buffers - buffers, 1) << "silence handed over at rest";
     EXPECT_LE(wakeUps, 2 * 54) << "more than one wake-up per buffer at rest";
+    if (Native()) {
+        // At rest the stream asks the graph for its longest period; with sound, for a buffer.
+        EXPECT_TRUE(StreamAsksFor("8192/22050")) << "the stream's period at rest";
+    }
 
     const int presented = system.framesPresented;
     pid_t player = server.Play(Tone(40));
@@ -324,6 +334,9 @@ TEST_P(PulseCaptureTest, OneWakeUpPerBufferAndNoBufferAtRestUntilSoundComes) {
     // 43 buffers a second; a busy machine may find two at one wake-up.
     EXPECT_GE(device.buffers - buffers, 2 * 30) << "the tone's buffers were kept back";
     EXPECT_LE(wakeUps, (device.buffers - buffers) * 5 / 4 + 2) << "woken more than per buffer";
+    if (Native()) {
+        EXPECT_TRUE(StreamAsksFor("512/22050")) << "the stream's period with sound";
+    }
     main.OnDestroy();
 }
 

@@ -30,6 +30,12 @@ constexpr char StreamName[] = "Audio monitor input";
 // Asked of the graph: a period of one buffer. PipeWire rounds it to the graph's own quantum
 // (1024 frames at 48 kHz, 21 ms), so the stream wakes the program about once per buffer.
 constexpr char StreamLatency[] = "512/22050";
+// Asked while the program holds the device at rest: as long a period as the graph allows (its
+// largest quantum, 2048 frames at 48 kHz by default), so that with nothing else to set a
+// shorter one the graph, and the stream's data thread with it, wakes half as often or less. A
+// player that starts asks for its own shorter period, and the graph takes that at once; the
+// first sound is at most one such period late, and the usual period comes back with it.
+constexpr char RestLatency[] = "8192/22050";
 constexpr int ReconnectMilliseconds = 500;
 // How long Open waits for PipeWire's answers (the graph's contents, the stream made).
 constexpr int OpenWaitMilliseconds = 2000;
@@ -93,6 +99,7 @@ struct PipeWireCaptureDevice::Connection {
     spa_hook coreListener{};
     pw_stream* stream = nullptr;
     spa_hook streamListener{};
+    bool restLatency = false; // the stream was given RestLatency
 
     CaptureSource source = CaptureSource::RecordingDevice;
     bool open = false;    // opened and not stopped: a loss is followed by reconnecting
@@ -498,6 +505,19 @@ struct PipeWireCaptureDevice::Connection {
     }
 
     // The quiet ticks run while one program is recorded and the program is not at rest.
+    // GUI thread: the stream's period for whether the program holds it at rest.
+    void UpdateLatency() {
+        const bool rest = holdSilence.load();
+        if (stream == nullptr || rest == restLatency) {
+            return;
+        }
+        const spa_dict_item item =
+            SPA_DICT_ITEM_INIT(PW_KEY_NODE_LATENCY, rest ? RestLatency : StreamLatency);
+        const spa_dict dict = SPA_DICT_INIT(&item, 1);
+        pw_stream_update_properties(stream, &dict);
+        restLatency = rest;
+    }
+
     void UpdateQuietTicks() {
         timespec interval{};
         if (open && running && source == CaptureSource::OneProgram && !holdSilence.load()) {
@@ -595,9 +615,12 @@ struct PipeWireCaptureDevice::Connection {
             return CaptureOk;
         }
 
+        // A stream made again while the program holds the device at rest (the server came
+        // back) rests too.
+        restLatency = holdSilence.load();
         pw_properties* properties = pw_properties_new(
             PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_NODE_LATENCY,
-            StreamLatency, PW_KEY_APP_NAME, ApplicationName, nullptr);
+            restLatency ? RestLatency : StreamLatency, PW_KEY_APP_NAME, ApplicationName, nullptr);
         if (properties != nullptr && source == CaptureSource::WhatIsPlaying) {
             pw_properties_set(properties, PW_KEY_STREAM_CAPTURE_SINK, "true");
         }
@@ -840,6 +863,7 @@ void PipeWireCaptureDevice::Stop() {
 void PipeWireCaptureDevice::HoldSilence(bool hold) {
     connection_->holdSilence.store(hold, std::memory_order_release);
     connection_->UpdateQuietTicks();
+    connection_->UpdateLatency();
 }
 
 bool PipeWireCaptureDevice::ListPrograms(std::vector<std::string>& names) {
