@@ -3,6 +3,8 @@
 #include "views/MeterLevel.h"
 #include "views/ViewLimits.h"
 
+#include <cmath>
+
 namespace ondrel {
 namespace {
 
@@ -36,12 +38,7 @@ int RedFrom(int lampCount) {
 
 // How many lamps of a row `level` lights: every lamp i below lampCount × level / 256.
 int LitLamps(const DecibelLayout& layout, int level) {
-    const double lit = static_cast<double>(layout.lampCount) * level / 256;
-    int count = 0;
-    while (count < lit) {
-        ++count;
-    }
-    return count;
+    return static_cast<int>(std::ceil(static_cast<double>(layout.lampCount) * level / 256));
 }
 
 // Lights a row's first `count` lamps.
@@ -132,8 +129,7 @@ bool DrawDecibel(Surface& target, DecibelState& state, const ChannelData& right,
     const int w = ClampViewDimension(width), h = ClampViewDimension(height);
     const bool rebuilt = FitBackground(state, w, h, target.scale());
     const DecibelLayout& layout = state.layout;
-    const int levels[2] = {MeterLevel(left), MeterLevel(right)};
-    const int lit[2] = {LitLamps(layout, levels[0]), LitLamps(layout, levels[1])};
+    const int lit[2] = {LitLamps(layout, MeterLevel(left)), LitLamps(layout, MeterLevel(right))};
     if (targetHoldsLastFrame && !rebuilt && lit[0] == state.lit[0] && lit[1] == state.lit[1]) {
         return false; // the same lamps lit over the same background: the picture it holds
     }

@@ -504,7 +504,6 @@ struct PipeWireCaptureDevice::Connection {
         c.quietSeen = written;
     }
 
-    // The quiet ticks run while one program is recorded and the program is not at rest.
     // GUI thread: the stream's period for whether the program holds it at rest.
     void UpdateLatency() {
         const bool rest = holdSilence.load();
@@ -518,6 +517,7 @@ struct PipeWireCaptureDevice::Connection {
         restLatency = rest;
     }
 
+    // The quiet ticks run while one program is recorded and the program is not at rest.
     void UpdateQuietTicks() {
         timespec interval{};
         if (open && running && source == CaptureSource::OneProgram && !holdSilence.load()) {
